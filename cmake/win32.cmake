@@ -1,0 +1,38 @@
+# Win32 world: the stub and the small Win32 programs the tests run under Wine.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
+
+# The stub runs without a C runtime: our own entry point, no exceptions, no
+# RTTI, libgcc only for 64-bit arithmetic and stack probes. Windows 95 and
+# NT 4 load only images that ask for subsystem and OS version 4.0.
+set(STUB_COMPILE_OPTIONS
+  -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
+  -fno-ident -fomit-frame-pointer -Wall -Wextra)
+set(STUB_LINK_OPTIONS
+  -nostdlib -s -static
+  -Wl,-e,_entryPoint@0
+  -Wl,--subsystem,windows:4.0
+  -Wl,--major-os-version,4,--minor-os-version,0
+  -Wl,--disable-dynamicbase,--disable-nxcompat,--disable-reloc-section
+  -Wl,--file-alignment,512,--section-alignment,4096
+  -Wl,--gc-sections)
+set(STUB_LIBRARIES kernel32 user32 gdi32 advapi32 gcc)
+
+set(STUB_GENERATED)
+if(EXISTS ${CMAKE_SOURCE_DIR}/catalogue/generate.cmake)
+  include(${CMAKE_SOURCE_DIR}/catalogue/generate.cmake)
+endif()
+
+add_executable(sfxstub WIN32 ${PURE_SOURCES} ${WIN32_SOURCES} ${STUB_GENERATED})
+target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+target_compile_options(sfxstub PRIVATE ${STUB_COMPILE_OPTIONS} -ffunction-sections -fdata-sections)
+target_link_options(sfxstub PRIVATE ${STUB_LINK_OPTIONS})
+target_link_libraries(sfxstub PRIVATE ${STUB_LIBRARIES})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/bytes.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+add_custom_command(TARGET sfxstub POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfxstub> -P ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/win32.cmake)
+  include(${CMAKE_SOURCE_DIR}/tests/win32.cmake)
+endif()

@@ -1,0 +1,66 @@
+// The process-wide state of the extraction engine: the input that feeds an
+// entry's bytes, the output that collects decoded bytes, the current local
+// header and the progress counters. Free of Win32 types so that the pure
+// parts (decoder, CRC, memory mode) build natively too; file handles are the
+// HFILE values of the _l* calls, which are plain ints.
+#pragma once
+#include <stdint.h>
+
+const unsigned IO_CHUNK_SIZE = 2048;       // most bytes per read, and per write
+const unsigned IO_BUFFER_ALLOCATION = 2068;
+const unsigned NAME_BUFFER_SIZE = 261;     // 260 characters and the terminator
+const unsigned MAX_ENTRY_NAME_LENGTH = 200;
+const int NO_FILE = 0;
+
+struct ArchiveInput {
+    int file;                // the archive: the running file, or the current volume
+    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used
+    const unsigned char* cursor;  // next unread byte (memory mode: inside the caller's block)
+    int32_t available;       // unread bytes behind cursor
+    uint32_t remaining;      // compressed bytes of the current entry not yet read
+};
+
+struct EntryOutput {
+    int file;                // output file of the current entry; NO_FILE when none is open
+    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, flushed at IO_CHUNK_SIZE
+    unsigned char* cursor;   // next free byte (memory mode: of the caller's block)
+    uint32_t count;          // bytes put since the last flush, 0 to IO_CHUNK_SIZE
+    uint32_t crc;            // running CRC-32 register
+    bool memoryMode;         // set only while a packed block is unpacked into memory
+};
+
+#pragma pack(push, 1)
+struct LocalEntryHeader {
+    uint16_t versionNeeded;
+    uint16_t gpFlags;
+    uint16_t method;
+    uint16_t modTime;
+    uint16_t modDate;
+    uint32_t crc32;
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+    uint16_t nameLength;
+    uint16_t extraLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(LocalEntryHeader) == 26, "LocalEntryHeader is the 26 bytes after the signature");
+
+const uint16_t GP_ENCRYPTED = 0x1;
+const uint16_t GP_DATA_DESCRIPTOR = 0x8;
+const uint16_t METHOD_STORED = 0;
+const uint16_t METHOD_DEFLATED = 8;
+
+extern ArchiveInput archiveInput;
+extern EntryOutput entryOutput;
+extern LocalEntryHeader localEntryHeader;
+
+// Progress counters, reset by the main dialog before every run.
+extern uint32_t bytesDone;   // bytes of full output buffers flushed during runs
+extern uint32_t meterMark;   // bytesDone at the last meter update
+extern uint32_t filesDone;   // file entries finished
+
+extern char entryName[NAME_BUFFER_SIZE];    // name as read, then the target path
+extern char currentName[NAME_BUFFER_SIZE];  // the copy used by messages
+extern bool entryEncrypted;
+extern bool entryHasDescriptor;
+extern bool runActive;

@@ -1,0 +1,5 @@
+# Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
+list(APPEND PURE_SOURCES
+)
+list(APPEND WIN32_SOURCES
+)

@@ -1,0 +1,10 @@
+# Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
+list(APPEND PURE_SOURCES
+  stub/stub_header.cpp
+  stub/program_state.cpp
+)
+list(APPEND WIN32_SOURCES
+  stub/entry.cpp
+  stub/startup.cpp
+  stub/bytes.cpp
+)

@@ -1,0 +1,6 @@
+#include "stub_header.h"
+
+// Patched by the builder after the stub is built. Volatile, so every field is
+// read from the loaded image and never folded into a build-time constant.
+// completeMark stays 0 here: a bare stub is an incomplete self-extractor.
+volatile StubHeader stubHeader = {{STUB_MAGIC_BYTES}, 0, 0, 0, 0, 0, 0, {0}, 0, {0}, 0};

@@ -1,0 +1,66 @@
+// The record that the builder patches inside the stub's initialised data, and
+// the settings block that follows the stub image. Shared by the stub and the
+// host tools, so it uses no Win32 types.
+#pragma once
+#include <stdint.h>
+
+const unsigned STUB_MAGIC_SIZE = 8;
+// "QBX" 01 "sfx" 02, spelled as bytes so that the text occurs only once in the
+// stub image: inside the record itself.
+#define STUB_MAGIC_BYTES 'Q', 'B', 'X', 0x01, 's', 'f', 'x', 0x02
+
+#pragma pack(push, 1)
+struct StubHeader {
+    uint8_t magic[STUB_MAGIC_SIZE];
+    uint32_t stubCrc;
+    uint32_t archiveOffset;
+    uint32_t settingsOffset;
+    uint32_t endRecordOffset;
+    uint32_t totalUncompressed;
+    uint32_t flags;
+    uint8_t reserved1[10];
+    uint16_t completeMark;
+    uint8_t reserved2[10];
+    uint32_t entryPointRva;
+};
+#pragma pack(pop)
+static_assert(sizeof(StubHeader) == 58, "StubHeader is 58 packed bytes");
+
+// Field offsets inside the record, for code that patches raw file bytes.
+const unsigned STUB_OFFSET_STUB_CRC = 8;
+const unsigned STUB_OFFSET_ARCHIVE = 12;
+const unsigned STUB_OFFSET_SETTINGS = 16;
+const unsigned STUB_OFFSET_END_RECORD = 20;
+const unsigned STUB_OFFSET_TOTAL = 24;
+const unsigned STUB_OFFSET_FLAGS = 28;
+const unsigned STUB_OFFSET_COMPLETE_MARK = 42;
+const unsigned STUB_OFFSET_ENTRY_POINT = 54;
+
+const uint32_t SFX_OVERWRITE = 0x2;
+const uint32_t SFX_CUSTOM_CAPTION = 0x10;
+const uint32_t SFX_ASK_PASSWORD = 0x100;
+const uint32_t SFX_AUTO_UNZIP = 0x200;
+const uint32_t SFX_CRC_AFTER_HEADERS = 0x800;
+const uint32_t SFX_SPANNED = 0x1000;
+const uint32_t SFX_VOLUMES_EXE = 0x8000;
+const uint32_t SFX_CAPTION_TITLE = 0x40000;
+const uint32_t SFX_STARTUP_QUESTION = 0x80000;
+const uint32_t SFX_STARTUP_OKCANCEL = 0x100000;
+
+// With SFX_CRC_AFTER_HEADERS the checked range starts at e_lfanew plus the
+// PE signature, file header and PE32 optional header: the section table.
+const unsigned PE_HEADERS_SIZE = 248;
+const unsigned DOS_LFANEW_OFFSET = 60;
+const unsigned PE_ENTRY_POINT_OFFSET = 40;  // AddressOfEntryPoint, from the PE signature
+
+// The settings block: five NUL-terminated strings between settingsOffset and
+// archiveOffset.
+const unsigned SETTINGS_BLOCK_MAX = 1256;
+const unsigned SETTINGS_STRING_COUNT = 5;
+const unsigned SETTINGS_FOLDER_MAX = 260;
+const unsigned SETTINGS_STARTUP_TEXT_MAX = 513;
+const unsigned SETTINGS_CAPTION_MAX = 64;
+const unsigned SETTINGS_INFO_MAX = 511;
+
+// Name of the PE section that the builder appends for settings and archive.
+#define SFX_SECTION_NAME "_brixel_"
