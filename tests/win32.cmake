@@ -1,0 +1,14 @@
+# Win32 test programs: the driver that works windows for the end-to-end tests,
+# and the programs it is tested against. They may use the C runtime; linked
+# statically so they run under Wine without extra DLLs.
+set(TEST_PROGRAM_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
+
+add_executable(driver ${CMAKE_SOURCE_DIR}/tests/driver/driver.cpp)
+target_compile_options(driver PRIVATE -Wall -Wextra)
+target_link_options(driver PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+target_link_libraries(driver PRIVATE user32 gdi32 shell32)
+
+add_executable(msgbox-probe WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/msgbox_probe.cpp)
+target_compile_options(msgbox-probe PRIVATE -Wall -Wextra)
+target_link_options(msgbox-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+target_link_libraries(msgbox-probe PRIVATE user32 shell32)
