@@ -126,7 +126,8 @@ class Program:
 
 
 def start(program, *args, cwd=None):
-    """Starts `program` (a path, or a name in BIN_DIR) under Wine without waiting."""
+    """Starts `program` (a path, a name in BIN_DIR, or one of Wine's own
+    programs) under Wine without waiting."""
     return Program(_program_path(program), list(args), cwd)
 
 
@@ -138,7 +139,9 @@ def run(program, *args, timeout=60, cwd=None):
 
 
 def _program_path(program):
-    if os.path.sep in program:
+    """A path as given; a bare name is a built program when BIN_DIR has it,
+    else a program of Wine's own (reg, cmd, ...)."""
+    if os.path.sep in program or not os.path.exists(bin_path(program)):
         return program
     return bin_path(program)
 
@@ -299,7 +302,13 @@ def map_unc(server, share, folder):
 
 
 def set_windows_version(version):
-    """Wine reports an older Windows: win95, win98, nt40, nt351 (or winxp, win7, win10)."""
+    """Wine reports another Windows: win95, win98, nt40, nt351 (or winxp,
+    win7, win10); None goes back to Wine's default. The prefix is shared by
+    the whole run, so a test that changes it changes it back."""
+    if version is None:
+        # Fails only when the value is absent, which is the wanted state.
+        run("reg", "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f", timeout=30)
+        return
     done = run("reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f", timeout=30)
     if done.code != 0:
         raise RuntimeError("setting the Windows version to %s failed: %s" % (version, done.output))
