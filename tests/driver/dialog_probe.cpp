@@ -9,7 +9,8 @@
 
 namespace {
 
-const int PROBE_TEXT_SIZE = 512;
+const int PROBE_TEXT_SIZE = 512;    // the status line
+const int PROBE_FOLDER_SIZE = 261;  // the folder field: 260 characters and the terminator
 
 void showStatus(HWND dialog, const char* text)
 {
@@ -25,9 +26,9 @@ INT_PTR CALLBACK probeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_COMMAND:
         if (wParam == 1) {
-            char folder[PROBE_TEXT_SIZE / 2];
-            GetDlgItemTextA(dialog, 106, folder, sizeof folder);
-            snprintf(status, sizeof status, "copied %s%s", folder,
+            char folder[PROBE_FOLDER_SIZE];
+            GetDlgItemTextA(dialog, 106, folder, PROBE_FOLDER_SIZE);
+            snprintf(status, PROBE_TEXT_SIZE, "copied %s%s", folder,
                 IsDlgButtonChecked(dialog, 102) == BST_CHECKED ? " overwrite" : "");
             showStatus(dialog, status);
         } else if (wParam == 2) {
@@ -35,11 +36,11 @@ INT_PTR CALLBACK probeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         return TRUE;
     case WM_KEYDOWN:
-        snprintf(status, sizeof status, "key %u", (unsigned)wParam);
+        snprintf(status, PROBE_TEXT_SIZE, "key %u", (unsigned)wParam);
         showStatus(dialog, status);
         return TRUE;
     case WM_LBUTTONDOWN:
-        snprintf(status, sizeof status, "click %d,%d", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
+        snprintf(status, PROBE_TEXT_SIZE, "click %d,%d", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
         showStatus(dialog, status);
         return TRUE;
     }

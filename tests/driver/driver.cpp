@@ -63,6 +63,8 @@ namespace {
 
 const DWORD DRIVER_POLL_MS = 50;
 const UINT DRIVER_SEND_MS = 3000;  // a program that answers no message in 3 s is hung
+const int DRIVER_FORMAT_SIZE = 64;       // one formatted number or escape
+const int DRIVER_CLASS_NAME_SIZE = 256;  // window class names are at most 256 characters
 const int EXIT_STEP_FAILED = 1;
 const int EXIT_USAGE = 2;
 
@@ -91,8 +93,8 @@ std::wstring quoted(const std::wstring& text)
         case L'\t': out += L"\\t"; break;
         default:
             if (c < 0x20 || c == 0x7F) {
-                wchar_t hex[8];
-                swprintf(hex, 8, L"\\x%02X", (unsigned)c);
+                wchar_t hex[DRIVER_FORMAT_SIZE];
+                swprintf(hex, DRIVER_FORMAT_SIZE, L"\\x%02X", (unsigned)c);
                 out += hex;
             } else {
                 out += c;
@@ -117,15 +119,15 @@ std::wstring quoted(const std::wstring& text)
 
 std::wstring seconds(DWORD ms)
 {
-    wchar_t buffer[32];
-    swprintf(buffer, 32, L"%.1f s", ms / 1000.0);
+    wchar_t buffer[DRIVER_FORMAT_SIZE];
+    swprintf(buffer, DRIVER_FORMAT_SIZE, L"%.1f s", ms / 1000.0);
     return buffer;
 }
 
 std::wstring className(HWND window)
 {
-    wchar_t buffer[256];
-    int length = GetClassNameW(window, buffer, 256);
+    wchar_t buffer[DRIVER_CLASS_NAME_SIZE];
+    int length = GetClassNameW(window, buffer, DRIVER_CLASS_NAME_SIZE);
     return std::wstring(buffer, length > 0 ? length : 0);
 }
 
@@ -249,8 +251,8 @@ std::wstring windowLine(HWND window)
 {
     RECT rect;
     GetWindowRect(window, &rect);
-    wchar_t geometry[64];
-    swprintf(geometry, 64, L" %ld,%ld %ldx%ld", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    wchar_t geometry[DRIVER_FORMAT_SIZE];
+    swprintf(geometry, DRIVER_FORMAT_SIZE, L" %ld,%ld %ldx%ld", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     return L"window " + className(window) + L" " + quoted(windowTitle(window)) + L" " + stateWords(window) + geometry;
 }
 
