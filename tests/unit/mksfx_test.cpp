@@ -19,10 +19,15 @@ namespace {
 
 const uint8_t MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
 
+enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM };
+
 // A minimal PE32 image: headers in the first 512 bytes, one .data section
-// at file offset 0x200 holding the StubHeader magic magicCount times.
-std::vector<uint8_t> makeStub(int magicCount)
+// at file offset 0x200 holding the StubHeader magic. STUB_NO_ROOM starts the
+// section's raw data right behind the section table.
+std::vector<uint8_t> makeStub(StubKind kind)
 {
+    int magicCount = kind == STUB_NO_MAGIC ? 0 : kind == STUB_MAGIC_TWICE ? 2 : 1;
+    uint32_t rawStart = kind == STUB_NO_ROOM ? 0x80 + 248 + 40 : 0x200;
     std::vector<uint8_t> image(0x400, 0);
     image[0] = 'M';
     image[1] = 'Z';
@@ -38,13 +43,13 @@ std::vector<uint8_t> makeStub(int magicCount)
     writeU32(pe + 56, 0x1000);
     writeU32(pe + 60, 0x200);
     writeU32(pe + 80, 0x2000);
-    writeU32(pe + 84, 0x200);
+    writeU32(pe + 84, rawStart);
     uint8_t* section = &image[0x80 + 248];
     memcpy(section, ".data", 5);
     writeU32(section + 8, 0x200);
     writeU32(section + 12, 0x1000);
     writeU32(section + 16, 0x200);
-    writeU32(section + 20, 0x200);
+    writeU32(section + 20, rawStart);
     writeU32(section + 36, 0xC0000040);
     for (int i = 0; i < magicCount; ++i) memcpy(&image[0x200 + 64 * i], MAGIC, STUB_MAGIC_SIZE);
     return image;
@@ -175,57 +180,61 @@ protected:
         return code;
     }
 
-    std::vector<std::string> withStub(int magicCount)
+    std::vector<std::string> withStub(StubKind kind)
     {
         fs::path stub = dir / "stub.exe";
-        writeFile(stub, makeStub(magicCount));
+        writeFile(stub, makeStub(kind));
         return {"--stub", stub.string()};
     }
 };
 
-enum InputKind { ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, ZIP64_END, NOT_A_ZIP };
+enum InputKind { ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP };
 
 struct Refusal {
     const char* why;
     InputKind kind;
     std::vector<TestEntry> entries;
     std::vector<std::string> args;
-    int magicCount;
+    StubKind stub;
     const char* message;   // part of the one line on stderr
 };
 
 const std::string LONG_201(201, 'n');
 
 const Refusal REFUSALS[] = {
-    {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, 1, "ZIP64"},
-    {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, 1, "ZIP64"},
-    {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, 1, "201 bytes long"},
-    {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, 1, "method 12"},
-    {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, 1, "method 14"},
-    {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, 1, "strong encryption"},
-    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, 1, "AES"},
-    {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, 1, "4 GiB"},
-    {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, 1, "\"..\" component"},
-    {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, 1, "\"..\" component"},
-    {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, 1, "drive letter"},
-    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, 1, "colon"},
-    {"leading slash", ZIP_INPUT, {named("/abs")}, {}, 1, "absolute path"},
-    {"leading backslash", ZIP_INPUT, {named("\\abs")}, {}, 1, "absolute path"},
-    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, 1, "UNC path"},
-    {"empty name", ZIP_INPUT, {named("")}, {}, 1, "empty name"},
-    {"folder entry holding data", ZIP_INPUT, {named("dir/")}, {}, 1, "folder entry"},
-    {"--folder of 261 bytes", ZIP_INPUT, {named("a")}, {"--folder", std::string(261, 'f')}, 1, "--folder is 261"},
-    {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, 1, "--message is 514"},
-    {"--caption of 65 bytes", ZIP_INPUT, {named("a")}, {"--caption", std::string(65, 'c')}, 1, "--caption is 65"},
-    {"--info of 512 bytes", ZIP_INPUT, {named("a")}, {"--info", std::string(512, 'i')}, 1, "--info is 512"},
+    {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD, "ZIP64"},
+    {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
+    {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, STUB_GOOD, "201 bytes long"},
+    {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
+    {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
+    {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
+    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD, "AES"},
+    {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},
+    {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
+    {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
+    {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, STUB_GOOD, "drive letter"},
+    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "colon"},
+    {"leading slash", ZIP_INPUT, {named("/abs")}, {}, STUB_GOOD, "absolute path"},
+    {"leading backslash", ZIP_INPUT, {named("\\abs")}, {}, STUB_GOOD, "absolute path"},
+    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "UNC path"},
+    {"empty name", ZIP_INPUT, {named("")}, {}, STUB_GOOD, "empty name"},
+    {"folder entry holding data", ZIP_INPUT, {named("dir/")}, {}, STUB_GOOD, "folder entry"},
+    {"--folder of 261 bytes", ZIP_INPUT, {named("a")}, {"--folder", std::string(261, 'f')}, STUB_GOOD, "--folder is 261"},
+    {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, STUB_GOOD, "--message is 514"},
+    {"--caption of 65 bytes", ZIP_INPUT, {named("a")}, {"--caption", std::string(65, 'c')}, STUB_GOOD, "--caption is 65"},
+    {"--info of 512 bytes", ZIP_INPUT, {named("a")}, {"--info", std::string(512, 'i')}, STUB_GOOD, "--info is 512"},
     {"texts that fit alone but not together", ZIP_INPUT, {named("a")},
-     {"--folder", std::string(260, 'f'), "--message", std::string(513, 'm'), "--info", std::string(511, 'i')}, 1,
+     {"--folder", std::string(260, 'f'), "--message", std::string(513, 'm'), "--info", std::string(511, 'i')}, STUB_GOOD,
      "at most 1256"},
-    {"missing input", MISSING_INPUT, {}, {}, 1, "no such file"},
-    {"truncated zip", TRUNCATED_ZIP, {named("a")}, {}, 1, "damaged zip"},
-    {"not a zip at all", NOT_A_ZIP, {}, {}, 1, "damaged zip"},
-    {"stub without the magic", ZIP_INPUT, {named("a")}, {}, 0, "no StubHeader magic"},
-    {"stub with the magic twice", ZIP_INPUT, {named("a")}, {}, 2, "more than once"},
+    {"missing input", MISSING_INPUT, {}, {}, STUB_GOOD, "no such file"},
+    {"truncated zip", TRUNCATED_ZIP, {named("a")}, {}, STUB_GOOD, "damaged zip"},
+    {"local header signature broken", BROKEN_LOCAL_HEADER, {named("a")}, {}, STUB_GOOD, "local header"},
+    {"not a zip at all", NOT_A_ZIP, {}, {}, STUB_GOOD, "damaged zip"},
+    {"stub without the magic", ZIP_INPUT, {named("a")}, {}, STUB_NO_MAGIC, "no StubHeader magic"},
+    {"stub with the magic twice", ZIP_INPUT, {named("a")}, {}, STUB_MAGIC_TWICE, "more than once"},
+    {"stub without room for a section header", ZIP_INPUT, {named("a")}, {}, STUB_NO_ROOM, "no room"},
+    {"--ok-cancel without --question", ZIP_INPUT, {named("a")}, {"--ok-cancel"}, STUB_GOOD, "--ok-cancel"},
+    {"--question without a message", ZIP_INPUT, {named("a")}, {"--question"}, STUB_GOOD, "--question"},
 };
 
 void PrintTo(const Refusal& row, std::ostream* out)
@@ -241,6 +250,7 @@ TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
     fs::path input = dir / "input.zip";
     std::vector<uint8_t> zip = makeZip(row.entries);
     if (row.kind == TRUNCATED_ZIP) zip.resize(zip.size() - 30);
+    if (row.kind == BROKEN_LOCAL_HEADER) zip[0] = 'X';
     if (row.kind == NOT_A_ZIP) zip.assign(100, 'x');
     if (row.kind == ZIP64_END) {
         // A ZIP64 end-of-central-directory locator in front of the end record.
@@ -250,7 +260,7 @@ TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
         zip.insert(zip.end() - ZIP_END_RECORD_SIZE, locator.begin(), locator.end());
     }
     if (row.kind != MISSING_INPUT) writeFile(input, zip);
-    std::vector<std::string> args = withStub(row.magicCount);
+    std::vector<std::string> args = withStub(row.stub);
     args.insert(args.end(), row.args.begin(), row.args.end());
 
     std::string err;
@@ -280,7 +290,7 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     fs::path input = dir / "input.zip";
     writeFile(input, makeZip(entries));
     std::string err;
-    std::vector<std::string> args = withStub(1);
+    std::vector<std::string> args = withStub(STUB_GOOD);
     args.push_back("--auto");
     ASSERT_EQ(run(args, input, err), 0) << err;
 

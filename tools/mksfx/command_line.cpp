@@ -112,8 +112,6 @@ int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err)
         }
         buildSelfExtractor(options);
         return 0;
-    } catch (const BuildError& error) {
-        err << "mksfx: " << error.what() << "\n";
     } catch (const std::exception& error) {
         err << "mksfx: " << error.what() << "\n";
     }
