@@ -1,7 +1,9 @@
 #include "signatures.h"
 
-// Each slot: the last three signature bytes and a zero, in the order of ZipSignature.
-static const unsigned char signatureTails[SIGNATURE_COUNT * SIGNATURE_SIZE] = {
+// Each slot: the last three signature bytes and a zero, in the order of
+// ZipSignature. Volatile, so that the compiler cannot fold the assembly below
+// into stores of whole signatures in the code.
+static const volatile unsigned char signatureTails[SIGNATURE_COUNT * SIGNATURE_SIZE] = {
     0x4B, 0x07, 0x08, 0, 0x4B, 0x30, 0x30, 0, 0x4B, 0x05, 0x06, 0, 0x4B, 0x01, 0x02, 0, 0x4B, 0x03, 0x04, 0,
 };
 
