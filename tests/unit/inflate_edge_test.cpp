@@ -291,20 +291,28 @@ std::vector<EdgeCase> edgeCases()
                          w.bytes, INFLATE_OK, text("aaaaaaa")});
     }
     {
+        // The zeros of the 17 would run one past the last distance length; a
+        // decoder that let them would find a valid block.
         BitWriter w;
         std::vector<LengthItem> items = {{18, 97 - 11}, {1, 0}, {18, 138 - 11}, {18, 20 - 11},
-                                         {2, 0}, {2, 0}, {16, 3}};
-        dynamicHeader(w, true, smallLiteralLengths(), {2, 2, 1}, items);
-        w.field(0, 16);
+                                         {2, 0}, {2, 0}, {1, 0}, {17, 0}};
+        DynamicCodes c = dynamicHeader(w, true, smallLiteralLengths(), {1, 0}, items);
+        dynamicSymbol(w, c, 'a');
+        dynamicMatch(w, c, 3, 1);
+        dynamicSymbol(w, c, 256);
         cases.push_back({"a repeat past the last distance length", w.bytes, INFLATE_BAD_DATA, {}});
     }
     {
-        // Only code length symbol 8 has a code (one bit): pattern 1 is no length.
-        std::vector<unsigned> codeLengths(19, 0);
-        codeLengths[8] = 1;
+        // Only code length symbol 8 has a code (one bit), so pattern 1 is no
+        // length. Taken as length 0, it would give a valid block: symbols 1
+        // to 256 of 8 bits and no distance code.
         BitWriter w;
-        dynamicHeader(w, true, smallLiteralLengths(), {1}, {{8, 0}}, codeLengths);
-        w.field(0xFF, 8).field(0, 16);
+        w.header(true, 2).field(0, 5).field(0, 5).field(19 - 4, 4);
+        for (unsigned j = 0; j < 19; ++j) w.field(ORDER[j] == 8 ? 1 : 0, 3);
+        w.bit(1);
+        for (int s = 1; s <= 256; ++s) w.bit(0);
+        w.bit(1);
+        w.code('A' - 1, 8).code(255, 8);
         cases.push_back({"the invalid pattern of a one-bit code length code", w.bytes,
                          INFLATE_BAD_DATA, {}});
     }
