@@ -4,9 +4,9 @@
 
 unsigned char* inflateWindow;
 
-// The bit buffer is one machine word: 32 bits in the stub, 64 natively,
-// where the wider buffer saves refills. The next bit of the stream is bit 0.
-typedef uintptr_t BitBuffer;
+// The next bit of the stream is bit 0. 32 bits in every build, so that the
+// natively tested code is the code the stub runs.
+typedef uint32_t BitBuffer;
 const unsigned BIT_BUFFER_BITS = sizeof(BitBuffer) * 8;
 typedef BitBuffer __attribute__((may_alias, aligned(1))) UnalignedBitBuffer;
 typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedCopyWord;
@@ -28,8 +28,9 @@ const unsigned FIXED_DISTANCE_LOOKUP_BITS = 5;
 const unsigned CODE_LENGTH_LOOKUP_BITS = 7;
 
 // The fast loop of decodeBlockData runs while the input buffer holds this
-// many bytes (it reads whole words ahead and takes at most 10 bytes per
-// symbol) and while a whole match fits below the window's end.
+// many bytes (a symbol takes three refills, each reading a word and keeping
+// at most 3 bytes of it: 10 bytes) and while a whole match fits below the
+// window's end.
 const int32_t FAST_INPUT_MARGIN = 16;
 const unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH;
 
@@ -136,8 +137,9 @@ static inline bool dropBits(BitState& bits, unsigned count)
     return bits.count >= bits.padding;
 }
 
-// Fast-loop refill: tops the buffer up to at least BIT_BUFFER_BITS - 8 bits
-// with one word read from `in`, which must have a word behind it. Bits above
+// Fast-loop refill: tops the buffer up to at least 24 bits with one word read
+// from `in`, which must have a word behind it: enough for a code (15 bits)
+// with its length extra (5), or for a distance extra (13). Bits above
 // `count` are then the true next bits of the stream, so the next refill ORs
 // the same values over them.
 static inline void refillFast(BitState& bits, const unsigned char*& in)
@@ -489,13 +491,13 @@ static inline int decodeFast(BitState& state, unsigned& windowPos,
             result = INFLATE_BAD_DATA;
             break;
         }
-        if (BIT_BUFFER_BITS < 64) refillFast(bits, in);
+        refillFast(bits, in);
         entry = lookUpFast(bits, distances, distanceBits);
         if (!entry) {
             result = INFLATE_BAD_DATA;
             break;
         }
-        if (BIT_BUFFER_BITS < 64) refillFast(bits, in);
+        refillFast(bits, in);
         unsigned distance = entry->value + takeBitsFast(bits, entry->op);
         copyMatchFast(window, position, length, distance);
         position += length;
