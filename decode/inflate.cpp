@@ -373,9 +373,10 @@ static unsigned copyMatch(unsigned position, unsigned length, unsigned distance)
 }
 
 // The same copy for the fast loop, where position + length stays below the
-// window's end. Whole 8-byte words when the source is at least a word behind
-// (the last word may run up to 7 bytes into the window's slack); a one-byte
-// distance fills with that byte.
+// window's end. Whole 8-byte words when the source is at least a word behind;
+// a one-byte distance fills with that byte. The last word may run up to 7
+// bytes past the match, over the oldest history (which a distance near 32768
+// still reaches) or the window's slack: that word is kept and put back.
 static inline void copyMatchFast(unsigned char* window, unsigned position, unsigned length,
                                  unsigned distance)
 {
@@ -388,19 +389,24 @@ static inline void copyMatchFast(unsigned char* window, unsigned position, unsig
         return;
     }
     const unsigned char* from = to - distance;
+    UnalignedCopyWord* const past = reinterpret_cast<UnalignedCopyWord*>(end);
     if (distance >= COPY_WORD_SIZE) {
+        uint64_t kept = *past;
         do {
             *reinterpret_cast<UnalignedCopyWord*>(to) =
                 *reinterpret_cast<const UnalignedCopyWord*>(from);
             to += COPY_WORD_SIZE;
             from += COPY_WORD_SIZE;
         } while (to < end);
+        *past = kept;
     } else if (distance == 1) {
+        uint64_t kept = *past;
         uint64_t pattern = uint64_t(to[-1]) * 0x0101010101010101ull;
         do {
             *reinterpret_cast<UnalignedCopyWord*>(to) = pattern;
             to += COPY_WORD_SIZE;
         } while (to < end);
+        *past = kept;
     } else {
         while (to < end) *to++ = *from++;
     }

@@ -8,12 +8,19 @@
 // behind or mismatch aborts.
 #include <zlib.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "decode/inflate.h"
 #include "extract/crc32.h"
 #include "extract/entry_stream.h"
+
+// Names the broken expectation before aborting.
+#define check(condition) \
+    ((condition) ? void(0) \
+                 : (std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__), \
+                    std::abort()))
 
 namespace {
 
@@ -36,10 +43,6 @@ unsigned chunkSize;
 std::vector<unsigned char> fileOutput;
 int liveTables;
 
-void check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 }  // namespace
 

@@ -454,6 +454,34 @@ TEST(InflateEdges, SecondStreamReadsWhatTheFirstLeftInTheWindow)
     EXPECT_EQ(run.output, text("hello!"));
 }
 
+// Other encoders than zlib use the whole window: a match may reach back
+// 32768 bytes, to the oldest history, right behind the previous match.
+TEST(InflateEdges, DistancesUpToTheWholeWindowRightAfterAMatch)
+{
+    Bytes expected = mixedSample(40000, 23);
+    BitWriter w;
+    w.header(false, 0).alignedBytes({0x40, 0x9C, 0xBF, 0x63});  // LEN 40000
+    w.alignedBytes(expected);
+    w.header(true, 1);
+    for (unsigned i = 0; i < 300; ++i) {
+        unsigned length = 3 + i % 20, distance = 8 + i % 50;
+        fixedMatch(w, length, distance);
+        for (unsigned k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+        distance = 32768 - i % 8;
+        fixedMatch(w, 5, distance);
+        for (unsigned k = 0; k < 5; ++k) expected.push_back(expected[expected.size() - distance]);
+    }
+    fixedSymbol(w, 256);
+    resetDoubles();
+    FileModeRun run = decodeFileMode(w.bytes);
+    EXPECT_EQ(run.result, INFLATE_OK);
+    EXPECT_EQ(run.output, expected);
+    resetDoubles();
+    int result = -1;
+    EXPECT_EQ(decodeMemoryMode(w.bytes, unsigned(expected.size()), &result), expected);
+    EXPECT_EQ(result, INFLATE_OK);
+}
+
 // A stream with stored, fixed and dynamic blocks, cut at every length: each
 // cut ends with 1, hands on only true bytes of the output and writes nothing
 // outside the caller's block.
