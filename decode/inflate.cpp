@@ -383,7 +383,8 @@ static inline void copyMatchFast(unsigned char* window, unsigned position, unsig
     unsigned char* to = window + position;
     unsigned char* end = to + length;
     if (distance > position) {
-        // The source starts in the window's tail, before the stream's start.
+        // The source starts in the window's tail: the previous pass through
+        // the window, or whatever lies before the stream's start.
         unsigned source = position - distance + WINDOW_SIZE;
         while (to < end) *to++ = window[source++ & (WINDOW_SIZE - 1)];
         return;

@@ -16,7 +16,9 @@ bool entryEncrypted;
 bool entryHasDescriptor;
 bool runActive;
 
-unsigned char* memoryOutputEnd;
+// In memory mode: the end of the caller's destination block. Output that
+// would pass it is dropped.
+static unsigned char* memoryOutputEnd;
 
 uint32_t nextByteAfterBuffer(uint16_t* byte)
 {

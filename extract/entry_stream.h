@@ -16,10 +16,6 @@ uint32_t refillInput();
 // cursor back to the buffer's start and count 0.
 void flushOutputToFile();
 
-// In memory mode: the end of the caller's destination block. Output that
-// would pass it is dropped.
-extern unsigned char* memoryOutputEnd;
-
 uint32_t nextByteAfterBuffer(uint16_t* byte);
 
 // Stores the next input byte in `byte` and returns 8, or returns 0 and leaves
