@@ -3,9 +3,10 @@ list(APPEND PURE_SOURCES
   stub/stub_header.cpp
   stub/program_state.cpp
   stub/settings_block.cpp
+  stub/bytes.cpp
 )
 list(APPEND WIN32_SOURCES
   stub/entry.cpp
   stub/startup.cpp
-  stub/bytes.cpp
+  stub/compiler_support.cpp
 )
