@@ -7,4 +7,5 @@ list(APPEND WIN32_SOURCES
   stub/entry.cpp
   stub/startup.cpp
   stub/bytes.cpp
+  stub/brixel.rc
 )
