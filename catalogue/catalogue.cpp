@@ -1,0 +1,54 @@
+#include <windows.h>
+#include "catalogue.h"
+#include "memory_decode.h"
+#include "../stub/recovery.h"
+#include "../stub/bytes.h"
+
+const unsigned char GUARD_FIRST = 0xDE;
+const unsigned char GUARD_SECOND = 0xAD;
+
+static HGLOBAL catalogueBlock;
+
+void unpackCatalogue()
+{
+    unsigned char* work = static_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, CATALOGUE_BUFFER_SIZE));
+    if (!work)
+        reportHeaderCorrupt();
+
+    // The decoder writes without a bound; the two bytes past the limit show
+    // whether it ran beyond what the catalogue may hold.
+    work[CATALOGUE_LIMIT] = GUARD_FIRST;
+    work[CATALOGUE_LIMIT + 1] = GUARD_SECOND;
+    decodeIntoMemory(packedCatalogue, packedCatalogueLength, work);
+    if (work[CATALOGUE_LIMIT] != GUARD_FIRST || work[CATALOGUE_LIMIT + 1] != GUARD_SECOND) {
+        LocalFree(work);
+        reportHeaderCorrupt();
+    }
+
+    // Only the texts: the template's strings are UTF-16.
+    LPSTR texts = reinterpret_cast<LPSTR>(work);
+    OemToCharBuffA(texts, texts, catalogueIndex[MSG_MAIN_TEMPLATE]);
+
+    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, CATALOGUE_BUFFER_SIZE);
+    unsigned char* unpacked = block ? static_cast<unsigned char*>(GlobalLock(block)) : 0;
+    if (!unpacked) {
+        if (block)
+            GlobalFree(block);
+        LocalFree(work);
+        reportHeaderCorrupt();
+    }
+    copyBytes(unpacked, work, CATALOGUE_BUFFER_SIZE);
+    LocalFree(work);
+    catalogueBlock = block;
+    catalogue = unpacked;
+}
+
+void releaseCatalogue()
+{
+    if (!catalogueBlock)
+        return;
+    GlobalUnlock(catalogueBlock);
+    GlobalFree(catalogueBlock);
+    catalogueBlock = 0;
+    catalogue = 0;
+}
