@@ -1,0 +1,23 @@
+// The main dialog: folder, Browse, overwrite check box, Unzip and the meter.
+#pragma once
+#include <windows.h>
+
+enum MainDialogControl {
+    ID_INTRODUCTION = 101,
+    ID_OVERWRITE = 102,
+    ID_UNUSED_LABEL = 103,
+    ID_HELP = 104,
+    ID_FOLDER_LABEL = 105,
+    ID_FOLDER = 106,
+    ID_STATUS = 109,
+    ID_UNUSED_CHECK = 111,
+    ID_ABOUT = 112,
+    ID_RUN_ARCHIVER = 113,
+    ID_BROWSE = 115,
+    ID_METER = 201,
+};
+
+extern HWND mainDialog;    // null until the dialog initialises
+extern bool meterVisible;  // the meter is showing for the current run
+
+INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
