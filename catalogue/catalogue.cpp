@@ -4,8 +4,8 @@
 #include "../stub/recovery.h"
 #include "../stub/bytes.h"
 
-const unsigned char GUARD_FIRST = 0xDE;
-const unsigned char GUARD_SECOND = 0xAD;
+const unsigned char CATALOGUE_GUARD_1 = 0xDE;
+const unsigned char CATALOGUE_GUARD_2 = 0xAD;
 
 static HGLOBAL catalogueBlock;
 
@@ -17,10 +17,10 @@ void unpackCatalogue()
 
     // The decoder writes without a bound; the two bytes past the limit show
     // whether it ran beyond what the catalogue may hold.
-    work[CATALOGUE_LIMIT] = GUARD_FIRST;
-    work[CATALOGUE_LIMIT + 1] = GUARD_SECOND;
+    work[CATALOGUE_LIMIT] = CATALOGUE_GUARD_1;
+    work[CATALOGUE_LIMIT + 1] = CATALOGUE_GUARD_2;
     decodeIntoMemory(packedCatalogue, packedCatalogueLength, work);
-    if (work[CATALOGUE_LIMIT] != GUARD_FIRST || work[CATALOGUE_LIMIT + 1] != GUARD_SECOND) {
+    if (work[CATALOGUE_LIMIT] != CATALOGUE_GUARD_1 || work[CATALOGUE_LIMIT + 1] != CATALOGUE_GUARD_2) {
         LocalFree(work);
         reportHeaderCorrupt();
     }
