@@ -1,6 +1,7 @@
 #include <windows.h>
 #include "catalogue.h"
 #include "memory_decode.h"
+#include "../decode/inflate.h"
 #include "../stub/recovery.h"
 #include "../stub/bytes.h"
 
@@ -15,12 +16,13 @@ void unpackCatalogue()
     if (!work)
         reportHeaderCorrupt();
 
-    // The decoder writes without a bound; the two bytes past the limit show
-    // whether it ran beyond what the catalogue may hold.
+    // The two bytes past the limit show whether the catalogue ran beyond
+    // what it may hold; the decoder itself stops at the block's end.
     work[CATALOGUE_LIMIT] = CATALOGUE_GUARD_1;
     work[CATALOGUE_LIMIT + 1] = CATALOGUE_GUARD_2;
-    decodeIntoMemory(packedCatalogue, packedCatalogueLength, work);
-    if (work[CATALOGUE_LIMIT] != CATALOGUE_GUARD_1 || work[CATALOGUE_LIMIT + 1] != CATALOGUE_GUARD_2) {
+    int result = decodeIntoMemory(packedCatalogue, packedCatalogueLength, work, CATALOGUE_BUFFER_SIZE);
+    if (result != INFLATE_OK || work[CATALOGUE_LIMIT] != CATALOGUE_GUARD_1
+        || work[CATALOGUE_LIMIT + 1] != CATALOGUE_GUARD_2) {
         LocalFree(work);
         reportHeaderCorrupt();
     }

@@ -1,6 +1,8 @@
-// Memory mode of the entry decoder: unpacks a whole raw deflate stream into
-// consecutive memory from destination on. There is no bound on the output:
-// the caller's block must hold everything the stream unpacks to.
+// Memory mode of the entry decoder: unpacks a whole raw deflate block from
+// memory into a zero-filled destination of `capacity` bytes and returns the
+// decoder's result (INFLATE_OK when the stream ended well). Nothing is written
+// past the destination's end.
 #pragma once
 
-void decodeIntoMemory(const unsigned char* packed, unsigned length, unsigned char* destination);
+int decodeIntoMemory(const unsigned char* packed, unsigned length, unsigned char* destination,
+                     unsigned capacity);
