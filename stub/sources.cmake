@@ -9,4 +9,5 @@ list(APPEND WIN32_SOURCES
   stub/entry.cpp
   stub/startup.cpp
   stub/compiler_support.cpp
+  stub/brixel.rc
 )
