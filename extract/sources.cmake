@@ -1,5 +1,9 @@
 # Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
 list(APPEND PURE_SOURCES
+  extract/path_text.cpp
+  extract/signatures.cpp
+  extract/progress.cpp
+  extract/bounded_text.cpp
 )
 list(APPEND WIN32_SOURCES
 )
