@@ -4,6 +4,7 @@ list(APPEND PURE_SOURCES
   extract/signatures.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
+  extract/month_length.cpp
 )
 list(APPEND WIN32_SOURCES
 )
