@@ -1,7 +1,7 @@
 # Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
 list(APPEND PURE_SOURCES
-  extract/path_text.cpp
   extract/signatures.cpp
+  extract/path_text.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
   extract/month_length.cpp

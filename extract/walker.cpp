@@ -32,13 +32,6 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-static bool isSignature(const unsigned char* bytes, ZipSignature which)
-{
-    for (unsigned i = 0; i < SIGNATURE_SIZE; ++i)
-        if (bytes[i] != zipSignatures[which][i]) return false;
-    return true;
-}
-
 // Nothing is created for an entry whose name could land outside the unzip
 // folder, or that names no file: the whole run is refused.
 static void refuseUnsafeName()
@@ -112,7 +105,7 @@ static void walkArchive()
         } else if (isSignature(signature, SIGNATURE_CENTRAL)) {
             if (spannedArchive) return;
             skipCentralRecord();
-        } else if (isSignature(signature, SIGNATURE_END)) {
+        } else if (isSignature(signature, SIGNATURE_END_RECORD)) {
             readEndRecord();
             return;
         } else if (!isSignature(signature, SIGNATURE_SINGLE_VOLUME) && !spannedArchive) {

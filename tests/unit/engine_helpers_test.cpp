@@ -13,7 +13,7 @@ TEST(Signatures, BuildAssemblesTheFiveZipSignatures)
     buildSignatures();
     // The slots must match what zip writers put in front of each record.
     const struct { ZipSignature slot; unsigned char third, fourth; } expected[] = {
-        {SIGNATURE_DESCRIPTOR, 7, 8}, {SIGNATURE_SINGLE_VOLUME, '0', '0'}, {SIGNATURE_END, 5, 6},
+        {SIGNATURE_DESCRIPTOR, 7, 8}, {SIGNATURE_SINGLE_VOLUME, '0', '0'}, {SIGNATURE_END_RECORD, 5, 6},
         {SIGNATURE_CENTRAL, 1, 2},    {SIGNATURE_LOCAL, 3, 4},
     };
     for (const auto& e : expected) {
