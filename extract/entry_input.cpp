@@ -16,10 +16,7 @@ static uint32_t readDataChunk(uint32_t wanted)
 
 uint32_t refillInput()
 {
-    // In memory mode the caller's packed block is the whole input: remaining
-    // may still hold what a run left of an entry, and must not feed a
-    // decoder that reads past the block with bytes of the archive.
-    if (archiveInput.remaining == 0 || entryOutput.memoryMode) {
+    if (archiveInput.remaining == 0) {
         archiveInput.available = 0;
         return 0;
     }
