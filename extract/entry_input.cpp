@@ -1,8 +1,26 @@
-// The archive side of an entry's data: refills of ArchiveInput::buffer,
-// never past the entry's end.
+// The archive file's reads: records and skips for the walker, and the
+// refills of ArchiveInput::buffer that never pass an entry's end.
 #include <windows.h>
+#include "archive_reads.h"
 #include "entry_stream.h"
 #include "entry_output.h"
+
+const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
+
+void readArchive(void* destination, unsigned count, int errorCode)
+{
+    if (_lread(archiveInput.file, destination, count) != count) readError(errorCode);
+}
+
+void skipArchive(uint32_t count)
+{
+    // _llseek moves by a signed distance. A skip too far for it could only
+    // end beyond the end of the file anyway, and must never turn into a
+    // move backwards: it goes to the end, where the next read comes up
+    // short as after any skip past the end.
+    if (count > LONGEST_RELATIVE_SEEK) _llseek(archiveInput.file, 0, FILE_END);
+    else if (count > 0) _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
+}
 
 // One read of the entry's data. Short means a damaged or truncated archive.
 // (A spanned archive will change volume here instead when a volume ends
