@@ -1,6 +1,7 @@
 // Where an entry lands: joining the unzip folder with the entry name,
 // creating missing folders, asking before overwriting, and the path helpers.
 #pragma once
+#include "path_text.h"
 
 void joinTargetPath();
 void createTargetFolders();
@@ -10,8 +11,3 @@ bool pathExists(const char* path, bool* isFolder);
 bool createFolder(const char* path);
 bool hasDbcsSeparator(const char* text);
 bool chooseTempFolder(char* folder);  // folder: PATH_BUFFER_SIZE bytes
-
-// Pure helpers.
-const char* fileNamePart(const char* path);
-void addTrailingSeparator(char* path);
-void stripTrailingSeparator(char* path);

@@ -1,0 +1,8 @@
+// Reads and skips straight on the archive file, outside ArchiveInput.
+#pragma once
+#include <stdint.h>
+
+// Reads count bytes; fewer is the read error with the given code.
+void readArchive(void* destination, unsigned count, int errorCode);
+// Moves forward count bytes from the current position.
+void skipArchive(uint32_t count);

@@ -1,0 +1,158 @@
+// The file side of an entry: the output file's life from creation to the
+// CRC compare, the progress it drives, and the read and write error reports.
+#include <windows.h>
+#include "entry_output.h"
+#include "archive_reads.h"
+#include "entry_stream.h"
+#include "crc32.h"
+#include "dos_time.h"
+#include "month_length.h"
+#include "messages.h"
+#include "path_text.h"
+#include "progress.h"
+#include "../catalogue/catalogue.h"
+#include "../decode/inflate.h"
+#include "../stub/program_state.h"
+#include "../stub/recovery.h"
+#include "../stub/stub_header.h"
+#include "../ui/busy_pump.h"
+#include "../ui/main_dialog.h"
+#include "../ui/meter.h"
+
+extern volatile StubHeader stubHeader;
+
+const uint32_t METER_STEP = 65536;         // bytes of output between two meter updates
+const unsigned READ_CODE_ROOM = 16;        // " <%d>" behind the read error text
+const uint32_t CRC_PRESET = 0xFFFFFFFF;
+
+void showMeterProgress()
+{
+    if (meterVisible)
+        SendDlgItemMessageA(mainDialog, ID_METER, MM_SETPOS,
+                            progressPercent(bytesDone, stubHeader.totalUncompressed), 0);
+    HWND meter = GetDlgItem(mainDialog, ID_METER);
+    if (meter) InvalidateRect(meter, 0, FALSE);
+    UpdateWindow(mainDialog);
+}
+
+void checkWrite(int written, unsigned expected)
+{
+    if (written < 0 || static_cast<unsigned>(written) < expected) reportNamed(MSG_WRITE_ERROR, currentName);
+    if (busyPump()) unwind(UNWIND_FAIL);
+}
+
+// Writes the bytes collected in EntryOutput::buffer, after the CRC has run over them.
+static void writeCollected()
+{
+    crcUpdate(entryOutput.buffer, entryOutput.count);
+    UINT written = _lwrite(entryOutput.file, reinterpret_cast<LPCCH>(entryOutput.buffer), entryOutput.count);
+    checkWrite(static_cast<int>(written), entryOutput.count);
+}
+
+void flushOutputToFile()
+{
+    bytesDone += entryOutput.count;
+    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
+    if (bytesDone - meterMark >= METER_STEP) {
+        meterMark = bytesDone;
+        showMeterProgress();
+    }
+    writeCollected();
+    entryOutput.cursor = entryOutput.buffer;
+    entryOutput.count = 0;
+}
+
+void formatUnzipping(char* destination, unsigned size)
+{
+    formatNamed(destination, size, MSG_UNZIPPING, fileNamePart(currentName));
+}
+
+static void showUnzipping()
+{
+    // While the meter shows, it paints this text itself.
+    if (meterVisible) return;
+    char text[UNZIPPING_TEXT_SIZE];
+    formatUnzipping(text, UNZIPPING_TEXT_SIZE);
+    SetDlgItemTextA(mainDialog, ID_STATUS, text);
+    InvalidateRect(GetDlgItem(mainDialog, ID_STATUS), 0, FALSE);
+}
+
+static void createOutputFile()
+{
+    lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    HFILE file = _lcreat(entryName, 0);
+    if (file == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    entryOutput.file = file;
+}
+
+// The entry's DOS time as creation, access and write time. A date whose day
+// lies beyond its month's end (31 April) is refused by the conversion; such
+// a date is taken as the month's last day. Should the conversion still
+// fail, the file keeps the time it was written at.
+static void setEntryFileTime()
+{
+    WORD date = clampDosDate(localEntryHeader.modDate);
+    WORD time = clampDosTime(localEntryHeader.modTime);
+    FILETIME local, universal;
+    if (!DosDateTimeToFileTime(date, time, &local) &&
+        !DosDateTimeToFileTime(clampDayToMonth(date), time, &local))
+        return;
+    LocalFileTimeToFileTime(&local, &universal);
+    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(entryOutput.file)), &universal, &universal,
+                &universal);
+}
+
+static void copyStored()
+{
+    uint16_t byte;
+    while (nextByte(&byte)) {
+        *entryOutput.cursor++ = static_cast<unsigned char>(byte);
+        if (++entryOutput.count == IO_CHUNK_SIZE) flushOutput();
+    }
+}
+
+void decodeEntry()
+{
+    entryOutput.crc = CRC_PRESET;
+    archiveInput.available = 0;
+    entryOutput.count = 0;
+    entryOutput.cursor = entryOutput.buffer;
+    createOutputFile();
+    if (archiveInput.remaining > 0) {
+        if (localEntryHeader.method == METHOD_STORED) {
+            showUnzipping();
+            copyStored();
+        } else if (localEntryHeader.method == METHOD_DEFLATED) {
+            showUnzipping();
+            // A damaged stream shows up in the CRC compare below.
+            decodeStream();
+        } else {
+            showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
+        }
+        // A stream that ended before its compressed size leaves the archive
+        // inside the entry's data; the walk goes on behind it.
+        skipArchive(archiveInput.remaining);
+        archiveInput.remaining = 0;
+    }
+    ++filesDone;
+    if (entryOutput.count > 0) writeCollected();
+    setEntryFileTime();
+    _lclose(entryOutput.file);
+    entryOutput.file = NO_FILE;
+    uint32_t crc = ~entryOutput.crc;
+    if (crc != localEntryHeader.crc32) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+}
+
+void readEntryName(unsigned length)
+{
+    if (length > MAX_ENTRY_NAME_LENGTH) showMessageAndUnwind(catalogueEntry(MSG_NAME_TOO_LONG));
+    readArchive(entryName, length, 1);
+    entryName[length] = 0;
+}
+
+void readError(int code)
+{
+    formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE - READ_CODE_ROOM, MSG_READ_ERROR, ownPath);
+    wsprintfA(messageBuffer + lstrlenA(messageBuffer), " <%d>", code);
+    showMessageAndUnwind(messageBuffer);
+}

@@ -1,0 +1,159 @@
+// Where an entry lands: its target path, the folders above it, and the
+// question before an existing file is overwritten.
+#include <windows.h>
+#include "target_paths.h"
+#include "entry_output.h"
+#include "messages.h"
+#include "../catalogue/catalogue.h"
+#include "../catalogue/plain_texts.h"
+#include "../stub/program_state.h"
+#include "../stub/recovery.h"
+#include "../ui/main_dialog.h"
+
+// Room for a folder of 260 characters, a separator and a name of 200.
+const unsigned FOLDER_PATH_SIZE = 520;
+
+static void appendText(char* destination, unsigned size, const char* text)
+{
+    unsigned length = lstrlenA(destination);
+    if (length + 1 < size) lstrcpynA(destination + length, text, size - length);
+}
+
+void joinTargetPath()
+{
+    char target[NAME_BUFFER_SIZE];
+    if (!joinEntryPath(target, NAME_BUFFER_SIZE, unzipFolder, entryName))
+        reportNamed(MSG_PATH_TOO_LONG, currentName);
+    lstrcpynA(entryName, target, NAME_BUFFER_SIZE);
+}
+
+bool isValidDrive(const char* path)
+{
+    char root[4] = {path[0], ':', '\\', 0};
+    return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
+}
+
+bool pathExists(const char* path, bool* isFolder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    if (isFolder) *isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+bool createFolder(const char* path)
+{
+    return CreateDirectoryA(path, 0) != 0;
+}
+
+// The position where folders start to be created: behind a leading
+// separator, and behind the server and share of a UNC name, which are never
+// created.
+static char* firstFolder(char* path)
+{
+    char* scan = path;
+    if (path[0] == '\\' && path[1] == '\\') {
+        scan = path + 2;
+        while (*scan && !isPathSeparator(*scan)) ++scan;
+        if (*scan) {
+            ++scan;
+            while (*scan && !isPathSeparator(*scan)) ++scan;
+        }
+    }
+    if (isPathSeparator(*scan)) ++scan;
+    return scan;
+}
+
+void createTargetFolders()
+{
+    char path[FOLDER_PATH_SIZE];
+    unsigned nameLength = lstrlenA(entryName);
+    if (nameLength > 0 && isPathSeparator(entryName[nameLength - 1])) {
+        // A folder entry: its raw name below the unzip folder.
+        lstrcpynA(path, unzipFolder, FOLDER_PATH_SIZE);
+        unsigned folderLength = lstrlenA(path);
+        if (folderLength > 0 && !isPathSeparator(path[folderLength - 1])) appendText(path, FOLDER_PATH_SIZE, "\\");
+        appendText(path, FOLDER_PATH_SIZE, entryName);
+    } else {
+        lstrcpynA(path, entryName, FOLDER_PATH_SIZE);
+    }
+
+    if (path[0] && path[1] == ':' && !isValidDrive(path)) {
+        path[1] = 0;
+        reportNamed(MSG_INVALID_DRIVE, path);
+    }
+
+    char* scan = firstFolder(path);
+    const char* end = fileNamePart(path);
+    while (scan < end) {
+        while (*scan && !isPathSeparator(*scan)) ++scan;
+        char separator = *scan;
+        *scan = 0;
+        bool bareDrive = path[1] == ':' && path[2] == 0;
+        if (!bareDrive && !pathExists(path, 0) && !createFolder(path)) reportNamed(MSG_CANNOT_CREATE_FOLDER, path);
+        if (separator == 0) break;
+        *scan++ = '\\';
+    }
+}
+
+bool confirmOverwrite()
+{
+    if (overwriteWithoutPrompt || !pathExists(entryName, 0)) return true;
+    // The meter shows how far the run is while the question is up.
+    if (meterVisible) showMeterProgress();
+    lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_OVERWRITE_QUESTION, currentName);
+    int answer = MessageBoxA(mainDialog, messageBuffer, PROGRAM_TITLE, MB_YESNOCANCEL);
+    if (answer == IDCANCEL) unwind(UNWIND_CANCEL);
+    return answer == IDYES;
+}
+
+bool hasDbcsSeparator(const char* text)
+{
+    if (!text) return false;
+    while (*text) {
+        const char* next = CharNextA(text);
+        if (next - text > 1 && (isPathSeparator(text[0]) || isPathSeparator(text[1]))) return true;
+        text = next;
+    }
+    return false;
+}
+
+// A value is taken when it was there, fitted the buffer whole (a longer one
+// leaves the buffer unfilled and returns the size it needs) and holds no
+// double-byte character with a separator byte.
+static bool takeEnvironmentFolder(const char* name, char* folder)
+{
+    DWORD length = GetEnvironmentVariableA(name, folder, PATH_BUFFER_SIZE);
+    return length > 0 && length < PATH_BUFFER_SIZE && folder[0] && !hasDbcsSeparator(folder);
+}
+
+const unsigned WINDOWS_FOLDER_LIMIT = 250;  // room for "\\TEMP" behind it
+
+static bool takeWindowsTempFolder(char* folder)
+{
+    UINT length = GetWindowsDirectoryA(folder, WINDOWS_FOLDER_LIMIT);
+    if (length == 0 || length >= WINDOWS_FOLDER_LIMIT) return false;
+    addTrailingSeparator(folder, PATH_BUFFER_SIZE);
+    appendText(folder, PATH_BUFFER_SIZE, catalogueEntry(MSG_TEMP));
+    bool isFolder = false;
+    if (pathExists(folder, &isFolder)) {
+        if (!isFolder) return false;
+    } else if (!createFolder(folder)) {
+        return false;
+    }
+    return !hasDbcsSeparator(folder);
+}
+
+bool chooseTempFolder(char* folder)
+{
+    char chosen[PATH_BUFFER_SIZE];
+    if (!takeEnvironmentFolder("TMP", chosen) && !takeEnvironmentFolder("TEMP", chosen) &&
+        !takeWindowsTempFolder(chosen))
+        return false;
+    stripTrailingSeparator(chosen);
+    lstrcpynA(folder, chosen, PATH_BUFFER_SIZE);
+    return true;
+}

@@ -1,0 +1,142 @@
+// One extraction run: the archive read strictly front to back, each local
+// entry taken from its own header as the walk meets it; central directory
+// records are only stepped over.
+#include <windows.h>
+#include "walker.h"
+#include "archive_reads.h"
+#include "encryption_header.h"
+#include "entry_output.h"
+#include "entry_stream.h"
+#include "path_text.h"
+#include "signatures.h"
+#include "target_paths.h"
+#include "messages.h"
+#include "../catalogue/catalogue.h"
+#include "../stub/program_state.h"
+#include "../stub/recovery.h"
+#include "../stub/startup.h"
+#include "../stub/stub_header.h"
+
+extern volatile StubHeader stubHeader;
+
+const unsigned DATA_DESCRIPTOR_SIZE = 16;  // signature, CRC and two sizes
+const unsigned CENTRAL_RECORD_SIZE = 42;   // behind the signature
+const unsigned CENTRAL_NAME_LENGTH = 24;   // offsets inside those 42 bytes
+const unsigned CENTRAL_EXTRA_LENGTH = 26;
+const unsigned CENTRAL_COMMENT_LENGTH = 28;
+const unsigned END_RECORD_SIZE = 18;       // behind the signature
+const unsigned END_COMMENT_LENGTH = 16;
+
+static uint16_t readLittle16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Nothing is created for an entry whose name could land outside the unzip
+// folder, or that names no file: the whole run is refused.
+static void refuseUnsafeName()
+{
+    if (isUnsafeEntryName(entryName)) reportNamed(MSG_UNSAFE_NAME, currentName);
+}
+
+static void processFolderEntry()
+{
+    createTargetFolders();
+    // A folder stored as an empty deflated stream has bytes to step over;
+    // other data of a folder entry stays where it is.
+    if (localEntryHeader.uncompressedSize == 0) skipArchive(localEntryHeader.compressedSize);
+}
+
+static void processFileEntry()
+{
+    joinTargetPath();
+    createTargetFolders();
+    if (!confirmOverwrite()) {
+        skipArchive(localEntryHeader.compressedSize);
+        return;
+    }
+    archiveInput.remaining = localEntryHeader.compressedSize;
+    if (entryEncrypted && !readEncryptionHeader())
+        showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+    decodeEntry();
+}
+
+static void processLocalEntry()
+{
+    readArchive(&localEntryHeader, sizeof localEntryHeader, 4);
+    entryEncrypted = (localEntryHeader.gpFlags & GP_ENCRYPTED) != 0;
+    entryHasDescriptor = (localEntryHeader.gpFlags & GP_DATA_DESCRIPTOR) != 0;
+    readEntryName(localEntryHeader.nameLength);
+    skipArchive(localEntryHeader.extraLength);
+    lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    refuseUnsafeName();
+    // The name ends at its first zero byte, wherever nameLength says it ends.
+    unsigned length = lstrlenA(entryName);
+    if (isPathSeparator(entryName[length - 1])) processFolderEntry();
+    else processFileEntry();
+    if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
+}
+
+static void skipCentralRecord()
+{
+    unsigned char record[CENTRAL_RECORD_SIZE];
+    readArchive(record, CENTRAL_RECORD_SIZE, 6);
+    readEntryName(readLittle16(record + CENTRAL_NAME_LENGTH));
+    skipArchive(readLittle16(record + CENTRAL_EXTRA_LENGTH));
+    skipArchive(readLittle16(record + CENTRAL_COMMENT_LENGTH));
+}
+
+static void readEndRecord()
+{
+    unsigned char record[END_RECORD_SIZE];
+    readArchive(record, END_RECORD_SIZE, 7);
+    skipArchive(readLittle16(record + END_COMMENT_LENGTH));
+}
+
+static void walkArchive()
+{
+    for (;;) {
+        unsigned char signature[SIGNATURE_SIZE];
+        readArchive(signature, SIGNATURE_SIZE, 9);
+        if (isSignature(signature, SIGNATURE_LOCAL)) {
+            processLocalEntry();
+        } else if (isSignature(signature, SIGNATURE_DESCRIPTOR)) {
+            if (!spannedArchive) showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
+        } else if (isSignature(signature, SIGNATURE_CENTRAL)) {
+            if (spannedArchive) return;
+            skipCentralRecord();
+        } else if (isSignature(signature, SIGNATURE_END_RECORD)) {
+            readEndRecord();
+            return;
+        } else if (!isSignature(signature, SIGNATURE_SINGLE_VOLUME) && !spannedArchive) {
+            showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
+        }
+    }
+}
+
+static void positionInput()
+{
+    uint32_t offset = stubHeader.archiveOffset;
+    if (static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) != offset)
+        showMessageAndUnwind(catalogueEntry(MSG_IO_ERROR));
+}
+
+int runExtraction()
+{
+    runActive = true;
+    // Armed in this frame: an unwind from anywhere below lands here with its code.
+    volatile int code = armRecoveryPoint();
+    SetCursor(waitCursor);
+    if (code == 0) {
+        positionInput();
+        walkArchive();
+    } else if (entryOutput.file != NO_FILE) {
+        // The entry that failed stays on disk as far as it was written.
+        _lclose(entryOutput.file);
+        entryOutput.file = NO_FILE;
+    }
+    SetCursor(arrowCursor);
+    disarmRecoveryPoint();
+    runActive = false;
+    return code;
+}

@@ -1,0 +1,178 @@
+"""Every failure of a run shows its own message, exactly, and leaves on disk
+what was written before it: damaged data, unsupported methods, truncated
+archives, over-long names, invalid records, and targets that cannot be made."""
+
+import os
+import zlib
+
+from extract_support import (Workspace, deflated, make_sfx, patch_fields, raw_sfx, run_to_end, run_to_message,
+                             write_zip)
+from wine_harness import run_cases, win_path
+
+READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
+NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\nWindows. Brixel Self-Extractor cannot "
+                 "process this\nZip file.")
+INVALID_HEADER = "Invalid ZIP header.  Possible cause: file transfer error."
+FIRST = (b"first.txt", b"written before the failure\r\n", {})
+BIG = bytes(range(256)) * 40  # 10240 bytes: five refills
+
+
+def build(work, entries, central_names=None, folder="out", raw=False):
+    archive = write_zip(work("a.zip"), entries, central_names)
+    options = ["--flags", "0x200"] if raw else ["--auto"]
+    maker = raw_sfx if raw else make_sfx
+    return maker(archive, work("a.exe"), *options, "--folder", win_path(work(folder)))
+
+
+def out_file(work, name):
+    with open(work("out", name), "rb") as f:
+        return f.read()
+
+
+def crc_mismatch_leaves_the_complete_file():
+    with Workspace("errors") as work:
+        data = b"checked data\r\n" * 200
+        exe = build(work, [FIRST, (b"bad.txt", data, {"crc": 0x12345678})], raw=True)
+        text = run_to_message(exe)
+        assert text == ("ZIP damaged: file %s\\bad.txt: Bad CRC %08x (should be 12345678).  Possible cause: "
+                        "file transfer error." % (win_path(work("out")), zlib.crc32(data))), text
+        assert out_file(work, "bad.txt") == data
+        assert out_file(work, "first.txt") == FIRST[1]
+
+
+def unsupported_method_leaves_an_empty_file():
+    with Workspace("errors") as work:
+        exe = build(work, [FIRST, (b"odd.bin", b"data", {"method": 12})], raw=True)
+        assert run_to_message(exe) == "Unsupported compression method"
+        assert out_file(work, "odd.bin") == b""
+        assert out_file(work, "first.txt") == FIRST[1]
+
+
+def truncated_sfx(work, cut):
+    """A self-extractor of FIRST and a big deflated entry, cut at `cut`
+    (a function of the archive's offset and its bytes) with no end record to check."""
+    exe = build(work, [FIRST, (b"big.bin", BIG, {"method": 8, "packed": deflated(BIG)})])
+    with open(exe, "rb") as f:
+        data = f.read()
+    start = data.index(b"PK\x03\x04")
+    second = data.index(b"PK\x03\x04", start + 4)
+    with open(exe, "wb") as f:
+        f.write(data[:cut(start, second)])
+    patch_fields(exe, endRecordOffset=0)
+    return exe
+
+
+# (name, where the cut lies, read error code)
+TRUNCATIONS = [
+    ("in a signature", lambda start, second: second + 2, 9),
+    ("after the last entry's data", None, 9),
+    ("in a local header", lambda start, second: second + 4 + 10, 4),
+    ("in an entry name", lambda start, second: second + 30 + 3, 1),
+    ("in an entry's data", lambda start, second: second + 30 + 7 + 100, 2),
+]
+
+
+def truncated_archives_fail_with_their_read_error():
+    failures = []
+    for what, cut, code in TRUNCATIONS:
+        with Workspace("errors") as work:
+            if cut is None:
+                packed = deflated(BIG)
+                cut = lambda start, second, n=len(packed): second + 30 + 7 + n  # noqa: E731
+            exe = truncated_sfx(work, cut)
+            text = run_to_message(exe)
+            expected = READ_ERROR % (win_path(exe), code)
+            if text != expected:
+                failures.append("%s: %r, wanted %r" % (what, text, expected))
+            elif out_file(work, "first.txt") != FIRST[1]:
+                failures.append("%s: the entry before the cut is missing" % what)
+    assert not failures, "\n".join(failures)
+
+
+def name_of_201_bytes_in_a_local_record():
+    with Workspace("errors") as work:
+        exe = build(work, [FIRST, (b"n" * 201, b"x", {})], raw=True)
+        assert run_to_message(exe) == NAME_TOO_LONG
+        assert os.listdir(work("out")) == ["first.txt"]
+
+
+def name_of_201_bytes_in_a_central_record():
+    with Workspace("errors") as work:
+        exe = build(work, [FIRST], central_names=[b"c" * 201], raw=True)
+        assert run_to_message(exe) == NAME_TOO_LONG
+        assert out_file(work, "first.txt") == FIRST[1], "the local entry was written before"
+
+
+def name_of_200_bytes_is_written():
+    with Workspace("errors") as work:
+        name = b"n" * 196 + b".txt"
+        exe = build(work, [(name, b"long name\r\n", {})], raw=True)
+        run_to_end(exe)
+        assert out_file(work, name.decode()) == b"long name\r\n"
+
+
+def invalid_signatures():
+    # A data descriptor's signature where a record must start, and four bytes of nothing known.
+    for junk in (b"PK\x07\x08", b"JUNK"):
+        with Workspace("errors") as work:
+            archive = write_zip(work("a.zip"), [FIRST])
+            with open(archive, "rb") as f:
+                data = f.read()
+            with open(archive, "wb") as f:
+                f.write(junk + data)
+            exe = raw_sfx(archive, work("a.exe"), "--flags", "0x200", "--folder", win_path(work("out")))
+            assert run_to_message(exe) == INVALID_HEADER, junk
+            assert not os.path.exists(work("out")), junk
+
+
+def missing_drive_letter():
+    with Workspace("errors") as work:
+        archive = write_zip(work("a.zip"), [FIRST])
+        exe = make_sfx(archive, work("a.exe"), "--auto", "--folder", "Q:\\out")
+        assert run_to_message(exe) == "Drive Q is not a valid drive, unzip operation cancelled."
+
+
+def folder_that_cannot_be_created():
+    with Workspace("errors") as work:
+        with open(work("blocker"), "wb") as f:
+            f.write(b"a file where a folder should go")
+        exe = build(work, [FIRST], folder=os.path.join("blocker", "sub"))
+        target = win_path(work("blocker")) + "\\sub"
+        assert run_to_message(exe) == 'Could not create "%s" - unzip operation cancelled.' % target
+
+
+def file_that_cannot_be_created():
+    with Workspace("errors") as work:
+        os.makedirs(work("out", "first.txt"))
+        archive = write_zip(work("a.zip"), [FIRST])
+        exe = make_sfx(archive, work("a.exe"), "--auto", "--overwrite", "--folder", win_path(work("out")))
+        assert run_to_message(exe) == "Can't create output file: %s\\first.txt" % win_path(work("out"))
+
+
+def target_path_longer_than_260_characters():
+    with Workspace("errors") as work:
+        folder = os.path.join("f" * 60, "g" * 60)
+        name = b"d" * 100 + b"/" + b"n" * 96 + b".txt"
+        exe = build(work, [(name, b"x", {})], folder=folder, raw=True)
+        assert len(win_path(work(folder))) + 1 + len(name) > 260
+        text = run_to_message(exe)
+        assert text == "File name too long: %s - unzip operation cancelled." % name.decode(), text
+        assert not os.path.exists(work("f" * 60)), "nothing is created for a refused entry"
+
+
+def encrypted_entry_without_a_password():
+    with Workspace("errors") as work:
+        data = b"secret contents"
+        # Traditional encryption: only the header check is reached, so any 12 header bytes do.
+        packed = bytes(12) + data
+        exe = build(work, [FIRST, (b"locked/secret.txt", data, {"flags": 1, "packed": packed})], raw=True)
+        assert run_to_message(exe) == "No password specified"
+        assert os.path.isdir(work("out", "locked")), "its folders come first"
+        assert not os.path.exists(work("out", "locked", "secret.txt"))
+
+
+run_cases(crc_mismatch_leaves_the_complete_file, unsupported_method_leaves_an_empty_file,
+          truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
+          name_of_201_bytes_in_a_central_record, name_of_200_bytes_is_written, invalid_signatures,
+          missing_drive_letter, folder_that_cannot_be_created, file_that_cannot_be_created,
+          target_path_longer_than_260_characters, encrypted_entry_without_a_password)

@@ -1,0 +1,68 @@
+"""Self-extractors made from archives of independent zip tools unzip exactly
+what Info-ZIP unzip writes from the same archive: the same folders, the same
+bytes, and file times within the 2 s of a DOS time (both read the DOS time
+as local time in the same time zone)."""
+
+import os
+
+from extract_support import (Workspace, file_time_differences, files_under, fixture_archives,
+                             make_sfx, run_to_end, tool, unzip_reference)
+from wine_harness import run_cases, win_path
+
+# Fixture name -> what it brings.
+ARCHIVES = {
+    "infozip.zip": "Info-ZIP -9, folder entries",
+    "infozip-nodirs-stored.zip": "Info-ZIP -0, no folder entries",
+    "infozip-dirs-stored.zip": "Info-ZIP -0, folder entries",
+    "infozip-nodirs-deflated.zip": "Info-ZIP -9 -D, no folder entries",
+    "python-stored.zip": "python zipfile, stored",
+    "python-deflated.zip": "python zipfile, deflated",
+    "python-stream.zip": "python zipfile on a non-seekable stream: data descriptors",
+    "7zip.zip": "7-Zip",
+    "bsdtar.zip": "bsdtar",
+}
+
+
+def make_more_infozip(folder):
+    """The two Info-ZIP forms the shared fixtures do not make."""
+    src = os.path.join(folder, "src")
+    names = []
+    for root, dirs, files in os.walk(src):
+        rel = os.path.relpath(root, src)
+        prefix = "" if rel == "." else rel + "/"
+        names += [prefix + d + "/" for d in dirs] + [prefix + f for f in files]
+    listed = sorted(names)
+    only_files = [n for n in listed if not n.endswith("/")]
+    here = os.getcwd()
+    os.chdir(src)
+    try:
+        tool("zip", "-q", "-X", "-0", os.path.join(folder, "infozip-dirs-stored.zip"), *listed)
+        tool("zip", "-q", "-X", "-9", "-D", os.path.join(folder, "infozip-nodirs-deflated.zip"), *only_files)
+    finally:
+        os.chdir(here)
+
+
+def unzips_like_unzip():
+    with Workspace("tools") as work:
+        fixture_archives(work("zips"))
+        make_more_infozip(work("zips"))
+        failures = []
+        for name, what in ARCHIVES.items():
+            archive = work("zips", name)
+            reference = unzip_reference(archive, work("ref", name))
+            out = work("out", name)
+            exe = make_sfx(archive, work(name + ".exe"), "--auto", "--folder", win_path(out))
+            run_to_end(exe)
+            ours, ours_folders = files_under(out)
+            theirs, their_folders = files_under(reference)
+            if ours != theirs:
+                differing = sorted(set(ours) ^ set(theirs) | {n for n in ours if ours[n] != theirs.get(n)})
+                failures.append("%s (%s): files differ: %s" % (name, what, differing))
+            if ours_folders != their_folders:
+                failures.append("%s (%s): folders %s vs %s" % (name, what, ours_folders, their_folders))
+            for difference in file_time_differences(out, reference):
+                failures.append("%s (%s): time %s" % (name, what, difference))
+        assert not failures, "\n".join(failures)
+
+
+run_cases(unzips_like_unzip)

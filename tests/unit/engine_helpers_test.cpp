@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "extract/signatures.h"
+#include "extract/progress.h"
+#include "extract/bounded_text.h"
+#include "extract/month_length.h"
+
+TEST(Signatures, BuildAssemblesTheFiveZipSignatures)
+{
+    buildSignatures();
+    // The slots must match what zip writers put in front of each record.
+    const struct { ZipSignature slot; unsigned char third, fourth; } expected[] = {
+        {SIGNATURE_DESCRIPTOR, 7, 8}, {SIGNATURE_SINGLE_VOLUME, '0', '0'}, {SIGNATURE_END_RECORD, 5, 6},
+        {SIGNATURE_CENTRAL, 1, 2},    {SIGNATURE_LOCAL, 3, 4},
+    };
+    for (const auto& e : expected) {
+        const unsigned char bytes[4] = {'P', 'K', e.third, e.fourth};
+        EXPECT_EQ(std::memcmp(zipSignatures[e.slot], bytes, 4), 0) << e.slot;
+    }
+}
+
+struct PercentCase { uint32_t done, total, percent; const char* why; };
+
+TEST(ProgressPercent, NeverOverflowsNorDividesByZero)
+{
+    const PercentCase cases[] = {
+        {0, 1000, 0, "start"},
+        {500, 1000, 50, "half"},
+        {999, 1000, 99, "truncated"},
+        {1000, 1000, 100, "done"},
+        {100000000, 200000000, 50, "product above 2^32"},
+        {199999999, 200000000, 99, "large, truncated"},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 100, "largest values"},
+        {65536, 0, 100, "no total in the header"},
+        {3000, 1000, 100, "more output than the header promised"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(progressPercent(c.done, c.total), c.percent) << c.why;
+}
+
+TEST(BoundedText, AnInsertedNameIsCutSoTheMessageFits)
+{
+    const char* formats[] = {
+        "Unzipping %s",
+        "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file transfer error.",
+        "Error reading %s.  Possible cause: bad disk or file transfer error.",
+    };
+    const std::string longName(600, 'n');
+    for (const char* format : formats) {
+        for (unsigned size : {20u, 100u, 500u}) {
+            int room = insertRoom(format, size);
+            if (room < 0) {
+                EXPECT_GT(std::strlen(format) + 8 + 8, size) << "refused though it fits: " << format;
+                continue;
+            }
+            std::vector<char> cut(room + 1);
+            copyTextCut(cut.data(), longName.c_str(), room);
+            EXPECT_EQ(std::strlen(cut.data()), static_cast<unsigned>(room));
+            char result[2048];
+            int length = std::snprintf(result, sizeof result, format, cut.data(), 0xFFFFFFFFul, 0xFFFFFFFFul);
+            EXPECT_LT(static_cast<unsigned>(length), size) << format << " in " << size;
+        }
+    }
+}
+
+TEST(BoundedText, ShortNamesAreNotCut)
+{
+    EXPECT_EQ(insertRoom("Unzipping %s", 100), 100 - 12 - 1);
+    char cut[16];
+    copyTextCut(cut, "a.txt", 15);
+    EXPECT_STREQ(cut, "a.txt");
+}
+
+static uint16_t dosDate(unsigned year, unsigned month, unsigned day)
+{
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+TEST(ClampDayToMonth, CutsTheDayToTheMonthsLength)
+{
+    const struct { uint16_t in, out; const char* why; } cases[] = {
+        {dosDate(2023, 4, 31), dosDate(2023, 4, 30), "31 April"},
+        {dosDate(2023, 2, 30), dosDate(2023, 2, 28), "February, common year"},
+        {dosDate(2024, 2, 31), dosDate(2024, 2, 29), "February, leap year"},
+        {dosDate(2100, 2, 29), dosDate(2100, 2, 28), "2100 is no leap year"},
+        {dosDate(2000, 2, 29), dosDate(2000, 2, 29), "2000 is a leap year"},
+        {dosDate(2023, 12, 31), dosDate(2023, 12, 31), "valid date unchanged"},
+        {dosDate(2023, 6, 1), dosDate(2023, 6, 1), "first day unchanged"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clampDayToMonth(c.in), c.out) << c.why;
+}
