@@ -12,12 +12,15 @@ bool meterShowsAfterGrace(uint32_t bytesDone, uint32_t totalUncompressed)
     return bytesDone < totalUncompressed / 3;
 }
 
-int meterSplitPoint(int width, unsigned position, unsigned range)
+int meterSplitPoint(int width, uint16_t position, uint16_t range)
 {
     if (range == 0 || width <= 0) return 0;
     if (position >= range) return width;
-    // position < range, so the quotient is below width and the product fits 64 bits.
-    return static_cast<int>(static_cast<uint64_t>(width) * position / range);
+    // width × position / range without a 64-bit product: the remainder times
+    // a 16-bit position stays below 2^32.
+    uint32_t whole = static_cast<uint32_t>(width) / range;
+    uint32_t rest = static_cast<uint32_t>(width) % range;
+    return static_cast<int>(whole * position + rest * position / range);
 }
 
 int meterFontHeight(int dotsPerInch)

@@ -17,7 +17,8 @@ bool meterShowsAfterGrace(uint32_t bytesDone, uint32_t totalUncompressed);
 
 // The x where the done part ends: width × position / range, truncating.
 // Range 0 paints as empty; a position past the range fills the whole bar.
-int meterSplitPoint(int width, unsigned position, unsigned range);
+// Range and position are the meter's 16-bit words.
+int meterSplitPoint(int width, uint16_t position, uint16_t range);
 
 // The font's character height (negative) for a screen of dotsPerInch.
 int meterFontHeight(int dotsPerInch);

@@ -4,4 +4,7 @@ list(APPEND PURE_SOURCES
   ui/dialog_texts.cpp
 )
 list(APPEND WIN32_SOURCES
+  ui/main_dialog.cpp
+  ui/meter.cpp
+  ui/busy_pump.cpp
 )

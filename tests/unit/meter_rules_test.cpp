@@ -45,7 +45,7 @@ TEST(MeterRules, SplitPoint)
 {
     const struct {
         int width;
-        unsigned position, range;
+        uint16_t position, range;
         int split;
         const char* why;
     } cases[] = {
@@ -57,6 +57,8 @@ TEST(MeterRules, SplitPoint)
         {200, 0, 0, 0, "range 0 with position 0"},
         {3, 2, 3, 2, "exact thirds"},
         {1000, 65534, 65535, 999, "16-bit values do not overflow"},
+        {100000, 65534, 65535, 99998, "nor does a wide control"},
+        {2000000000, 1, 3, 666666666, "nor the widest"},
         {0, 50, 100, 0, "no width"},
     };
     for (const auto& c : cases)
