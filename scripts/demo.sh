@@ -4,4 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-echo "demo: the builder is not there yet; the stub was built at build/bin/sfxstub.exe"
+
+mkdir -p build/demo
+build/bin/mksfx --auto -o build/demo/sample.exe tests/fixtures/sample
+echo "demo: built build/demo/sample.exe; its archive as any zip reader sees it:"
+unzip -l build/demo/sample.exe
+
+# Running build/demo/sample.exe under Wine and listing what it wrote goes here.

@@ -2,6 +2,7 @@
 list(APPEND PURE_SOURCES
   stub/stub_header.cpp
   stub/program_state.cpp
+  stub/settings_block.cpp
 )
 list(APPEND WIN32_SOURCES
   stub/entry.cpp

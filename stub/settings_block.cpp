@@ -1,0 +1,26 @@
+#include "settings_block.h"
+#include "program_state.h"
+#include "stub_header.h"
+
+// Copies one string, cut to size - 1 characters, and returns the position
+// after its terminator (or the block's end).
+static unsigned takeString(const char* block, unsigned length, unsigned position, char* destination,
+                           unsigned size)
+{
+    unsigned copied = 0;
+    for (; position < length && block[position]; ++position)
+        if (destination && copied < size - 1) destination[copied++] = block[position];
+    if (destination) destination[copied] = 0;
+    return position < length ? position + 1 : length;
+}
+
+bool splitSettingsBlock(const char* block, unsigned length, uint32_t flags, char* startupDestination)
+{
+    unsigned position = takeString(block, length, 0, unzipFolder, PATH_BUFFER_SIZE);
+    position = takeString(block, length, position, 0, 0);
+    position = takeString(block, length, position, startupDestination, STARTUP_TEXT_SIZE);
+    position = takeString(block, length, position, (flags & SFX_CUSTOM_CAPTION) ? captionText : 0,
+                          CAPTION_TEXT_SIZE);
+    takeString(block, length, position, infoText, INFO_TEXT_SIZE);
+    return startupDestination[0] != 0;
+}

@@ -1,0 +1,336 @@
+// The builder end to end on crafted inputs: every refusal leaves no output,
+// and what it accepts is laid out as the stub reads it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <zlib.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include "stub/stub_header.h"
+#include "tools/mksfx/command_line.h"
+#include "tools/mksfx/le_bytes.h"
+#include "tools/mksfx/stub_image.h"
+#include "tools/mksfx/zip_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint8_t MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
+
+enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM };
+
+// A minimal PE32 image: headers in the first 512 bytes, one .data section
+// at file offset 0x200 holding the StubHeader magic. STUB_NO_ROOM starts the
+// section's raw data right behind the section table.
+std::vector<uint8_t> makeStub(StubKind kind)
+{
+    int magicCount = kind == STUB_NO_MAGIC ? 0 : kind == STUB_MAGIC_TWICE ? 2 : 1;
+    uint32_t rawStart = kind == STUB_NO_ROOM ? 0x80 + 248 + 40 : 0x200;
+    std::vector<uint8_t> image(0x400, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    writeU32(&image[60], 0x80);
+    uint8_t* pe = &image[0x80];
+    memcpy(pe, "PE\0\0", 4);
+    writeU16(pe + 4, 0x14c);
+    writeU16(pe + 6, 1);
+    writeU16(pe + 20, 224);
+    writeU16(pe + 24, 0x10b);
+    writeU32(pe + 40, 0x1010);      // AddressOfEntryPoint
+    writeU32(pe + 52, 0x400000);
+    writeU32(pe + 56, 0x1000);
+    writeU32(pe + 60, 0x200);
+    writeU32(pe + 80, 0x2000);
+    writeU32(pe + 84, rawStart);
+    uint8_t* section = &image[0x80 + 248];
+    memcpy(section, ".data", 5);
+    writeU32(section + 8, 0x200);
+    writeU32(section + 12, 0x1000);
+    writeU32(section + 16, 0x200);
+    writeU32(section + 20, rawStart);
+    writeU32(section + 36, 0xC0000040);
+    for (int i = 0; i < magicCount; ++i) memcpy(&image[0x200 + 64 * i], MAGIC, STUB_MAGIC_SIZE);
+    return image;
+}
+
+struct TestEntry {
+    std::string name;
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    std::string data = "abc";
+    uint32_t uncompressedSize = 3;
+};
+
+// Local records (with a descriptor after each bit-3 entry), central
+// directory and end record, all consistent except where the entry says not.
+std::vector<uint8_t> makeZip(const std::vector<TestEntry>& entries)
+{
+    std::vector<uint8_t> zip, central;
+    for (const TestEntry& e : entries) {
+        uint32_t crc = uint32_t(crc32(0, (const Bytef*)e.data.data(), uInt(e.data.size())));
+        uint32_t offset = uint32_t(zip.size());
+        bool descriptor = e.flags & ZIP_FLAG_DESCRIPTOR;
+        appendU32(zip, ZIP_LOCAL_SIGNATURE);
+        appendU16(zip, 20);
+        appendU16(zip, e.flags);
+        appendU16(zip, e.method);
+        appendU16(zip, 0x6000);
+        appendU16(zip, 0x5921);
+        appendU32(zip, descriptor ? 0 : crc);
+        appendU32(zip, descriptor ? 0 : uint32_t(e.data.size()));
+        appendU32(zip, descriptor ? 0 : e.uncompressedSize);
+        appendU16(zip, uint16_t(e.name.size()));
+        appendU16(zip, 0);
+        zip.insert(zip.end(), e.name.begin(), e.name.end());
+        zip.insert(zip.end(), e.data.begin(), e.data.end());
+        if (descriptor) {
+            appendU32(zip, ZIP_DESCRIPTOR_SIGNATURE);
+            appendU32(zip, crc);
+            appendU32(zip, uint32_t(e.data.size()));
+            appendU32(zip, e.uncompressedSize);
+        }
+        appendU32(central, ZIP_CENTRAL_SIGNATURE);
+        appendU16(central, 20);
+        appendU16(central, 20);
+        appendU16(central, e.flags);
+        appendU16(central, e.method);
+        appendU16(central, 0x6000);
+        appendU16(central, 0x5921);
+        appendU32(central, crc);
+        appendU32(central, uint32_t(e.data.size()));
+        appendU32(central, e.uncompressedSize);
+        appendU16(central, uint16_t(e.name.size()));
+        for (int i = 0; i < 4; ++i) appendU16(central, 0);
+        appendU32(central, 0);
+        appendU32(central, offset);
+        central.insert(central.end(), e.name.begin(), e.name.end());
+    }
+    uint32_t centralOffset = uint32_t(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    appendU32(zip, ZIP_END_SIGNATURE);
+    appendU16(zip, 0);
+    appendU16(zip, 0);
+    appendU16(zip, uint16_t(entries.size()));
+    appendU16(zip, uint16_t(entries.size()));
+    appendU32(zip, uint32_t(central.size()));
+    appendU32(zip, centralOffset);
+    appendU16(zip, 0);
+    return zip;
+}
+
+TestEntry named(const std::string& name)
+{
+    TestEntry entry;
+    entry.name = name;
+    return entry;
+}
+
+TestEntry withMethod(uint16_t method, uint16_t flags = 0)
+{
+    TestEntry entry = named("file.bin");
+    entry.method = method;
+    entry.flags = flags;
+    return entry;
+}
+
+TestEntry withSize(const std::string& name, uint32_t size)
+{
+    TestEntry entry = named(name);
+    entry.uncompressedSize = size;
+    return entry;
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Mksfx : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "mksfx-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs mksfx with the arguments, then -o OUT and INPUT; returns the exit code.
+    int run(std::vector<std::string> args, const fs::path& input, std::string& err)
+    {
+        args.insert(args.begin(), "mksfx");
+        args.push_back("-o");
+        args.push_back((dir / "out.exe").string());
+        args.push_back(input.string());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        std::ostringstream out, errors;
+        int code = runMksfx(int(argv.size()), argv.data(), out, errors);
+        err = errors.str();
+        return code;
+    }
+
+    std::vector<std::string> withStub(StubKind kind)
+    {
+        fs::path stub = dir / "stub.exe";
+        writeFile(stub, makeStub(kind));
+        return {"--stub", stub.string()};
+    }
+};
+
+enum InputKind { ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP };
+
+struct Refusal {
+    const char* why;
+    InputKind kind;
+    std::vector<TestEntry> entries;
+    std::vector<std::string> args;
+    StubKind stub;
+    const char* message;   // part of the one line on stderr
+};
+
+const std::string LONG_201(201, 'n');
+
+const Refusal REFUSALS[] = {
+    {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD, "ZIP64"},
+    {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
+    {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, STUB_GOOD, "201 bytes long"},
+    {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
+    {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
+    {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
+    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD, "AES"},
+    {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},
+    {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
+    {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
+    {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, STUB_GOOD, "drive letter"},
+    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "colon"},
+    {"leading slash", ZIP_INPUT, {named("/abs")}, {}, STUB_GOOD, "absolute path"},
+    {"leading backslash", ZIP_INPUT, {named("\\abs")}, {}, STUB_GOOD, "absolute path"},
+    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "UNC path"},
+    {"empty name", ZIP_INPUT, {named("")}, {}, STUB_GOOD, "empty name"},
+    {"folder entry holding data", ZIP_INPUT, {named("dir/")}, {}, STUB_GOOD, "folder entry"},
+    {"--folder of 261 bytes", ZIP_INPUT, {named("a")}, {"--folder", std::string(261, 'f')}, STUB_GOOD, "--folder is 261"},
+    {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, STUB_GOOD, "--message is 514"},
+    {"--caption of 65 bytes", ZIP_INPUT, {named("a")}, {"--caption", std::string(65, 'c')}, STUB_GOOD, "--caption is 65"},
+    {"--info of 512 bytes", ZIP_INPUT, {named("a")}, {"--info", std::string(512, 'i')}, STUB_GOOD, "--info is 512"},
+    {"texts that fit alone but not together", ZIP_INPUT, {named("a")},
+     {"--folder", std::string(260, 'f'), "--message", std::string(513, 'm'), "--info", std::string(511, 'i')}, STUB_GOOD,
+     "at most 1256"},
+    {"missing input", MISSING_INPUT, {}, {}, STUB_GOOD, "no such file"},
+    {"truncated zip", TRUNCATED_ZIP, {named("a")}, {}, STUB_GOOD, "damaged zip"},
+    {"local header signature broken", BROKEN_LOCAL_HEADER, {named("a")}, {}, STUB_GOOD, "local header"},
+    {"not a zip at all", NOT_A_ZIP, {}, {}, STUB_GOOD, "damaged zip"},
+    {"stub without the magic", ZIP_INPUT, {named("a")}, {}, STUB_NO_MAGIC, "no StubHeader magic"},
+    {"stub with the magic twice", ZIP_INPUT, {named("a")}, {}, STUB_MAGIC_TWICE, "more than once"},
+    {"stub without room for a section header", ZIP_INPUT, {named("a")}, {}, STUB_NO_ROOM, "no room"},
+    {"--ok-cancel without --question", ZIP_INPUT, {named("a")}, {"--ok-cancel"}, STUB_GOOD, "--ok-cancel"},
+    {"--question without a message", ZIP_INPUT, {named("a")}, {"--question"}, STUB_GOOD, "--question"},
+};
+
+void PrintTo(const Refusal& row, std::ostream* out)
+{
+    *out << row.why;
+}
+
+class MksfxRefusal : public Mksfx, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
+{
+    const Refusal& row = GetParam();
+    fs::path input = dir / "input.zip";
+    std::vector<uint8_t> zip = makeZip(row.entries);
+    if (row.kind == TRUNCATED_ZIP) zip.resize(zip.size() - 30);
+    if (row.kind == BROKEN_LOCAL_HEADER) zip[0] = 'X';
+    if (row.kind == NOT_A_ZIP) zip.assign(100, 'x');
+    if (row.kind == ZIP64_END) {
+        // A ZIP64 end-of-central-directory locator in front of the end record.
+        std::vector<uint8_t> locator;
+        appendU32(locator, ZIP64_LOCATOR_SIGNATURE);
+        locator.resize(ZIP64_LOCATOR_SIZE, 0);
+        zip.insert(zip.end() - ZIP_END_RECORD_SIZE, locator.begin(), locator.end());
+    }
+    if (row.kind != MISSING_INPUT) writeFile(input, zip);
+    std::vector<std::string> args = withStub(row.stub);
+    args.insert(args.end(), row.args.begin(), row.args.end());
+
+    std::string err;
+    EXPECT_NE(run(args, input, err), 0);
+    EXPECT_NE(err.find(row.message), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("mksfx: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const fs::directory_entry& file : fs::directory_iterator(dir))
+        EXPECT_TRUE(file.path().filename() == "stub.exe" || file.path().filename() == "input.zip") << file.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MksfxRefusal, ::testing::ValuesIn(REFUSALS),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return "row" + std::to_string(info.index); });
+
+// The control case for the table: the same crafted inputs build when nothing
+// is wrong, so each refusal above is caused by its one fault.
+TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
+{
+    TestEntry plainWithDescriptor = named("plain.txt");
+    plainWithDescriptor.flags = ZIP_FLAG_DESCRIPTOR;
+    TestEntry encryptedWithDescriptor = named("secret.bin");
+    encryptedWithDescriptor.flags = ZIP_FLAG_DESCRIPTOR | ZIP_FLAG_ENCRYPTED;
+    TestEntry folder = withSize("dir/", 0);
+    folder.data = "";
+    std::vector<TestEntry> entries = {folder, named(std::string(200, 'n')), plainWithDescriptor,
+                                      encryptedWithDescriptor};
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip(entries));
+    std::string err;
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.push_back("--auto");
+    ASSERT_EQ(run(args, input, err), 0) << err;
+
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    uint32_t header = 0x200;
+    uint32_t archiveOffset = readHeaderU32(sfx, header, STUB_OFFSET_ARCHIVE);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_SETTINGS), 0x400u);
+    EXPECT_EQ(archiveOffset, 0x400u + 5);  // five empty strings
+    EXPECT_EQ(readU32(&sfx[archiveOffset]), ZIP_LOCAL_SIGNATURE);
+    EXPECT_EQ(readU32(&sfx[readHeaderU32(sfx, header, STUB_OFFSET_END_RECORD)]), ZIP_END_SIGNATURE);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 9u);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_ENTRY_POINT), 0x1010u);
+    EXPECT_NE(readU16(&sfx[header + STUB_OFFSET_COMPLETE_MARK]), 0);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_STUB_CRC), computeStubCrc(sfx, archiveOffset));
+
+    // Walk the local records as the stub does: the plain entry lost bit 3 and
+    // its descriptor, the encrypted one kept both; every header has the sizes.
+    size_t at = archiveOffset;
+    for (const TestEntry& entry : entries) {
+        ASSERT_EQ(readU32(&sfx[at]), ZIP_LOCAL_SIGNATURE) << entry.name;
+        uint16_t flags = readU16(&sfx[at + 6]);
+        EXPECT_EQ(readU32(&sfx[at + 18]), entry.data.size()) << entry.name;
+        EXPECT_EQ(readU32(&sfx[at + 22]), entry.uncompressedSize) << entry.name;
+        EXPECT_EQ(readU32(&sfx[at + 14]), uint32_t(crc32(0, (const Bytef*)entry.data.data(), uInt(entry.data.size()))));
+        bool descriptor = entry.flags == (ZIP_FLAG_DESCRIPTOR | ZIP_FLAG_ENCRYPTED);
+        EXPECT_EQ((flags & ZIP_FLAG_DESCRIPTOR) != 0, descriptor) << entry.name;
+        at += ZIP_LOCAL_HEADER_SIZE + readU16(&sfx[at + 26]) + readU16(&sfx[at + 28]) + entry.data.size();
+        if (descriptor) {
+            EXPECT_EQ(readU32(&sfx[at]), ZIP_DESCRIPTOR_SIGNATURE);
+            at += ZIP_DESCRIPTOR_SIZE;
+        }
+    }
+    EXPECT_EQ(readU32(&sfx[at]), ZIP_CENTRAL_SIGNATURE);
+    // The new section is the last one and covers everything after the stub.
+    uint8_t* section = &sfx[0x80 + 248 + 40];
+    EXPECT_EQ(memcmp(section, SFX_SECTION_NAME, 8), 0);
+    EXPECT_EQ(readU32(section + 20), 0x400u);
+    EXPECT_EQ(readU32(section + 16), sfx.size() - 0x400);
+    EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
+}
+
+}  // namespace

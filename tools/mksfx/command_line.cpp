@@ -1,0 +1,119 @@
+#include "command_line.h"
+#include "build_error.h"
+#include "sfx_build.h"
+#include "stub/stub_header.h"
+#include <unistd.h>
+#include <filesystem>
+
+static const char USAGE[] =
+    "usage: mksfx [options] -o OUT.exe INPUT\n"
+    "\n"
+    "Makes a self-extracting Windows program from INPUT, a zip file made by any\n"
+    "tool or a folder (zipped with deflate, sub-folders included).\n"
+    "\n"
+    "  -o, --output OUT.exe  the self-extractor to write\n"
+    "  --stub PATH           the stub to use (default: sfxstub.exe beside mksfx)\n"
+    "  --folder TEXT         default folder to unzip to (at most 260 bytes)\n"
+    "  --message TEXT        message shown at start-up (at most 513 bytes)\n"
+    "  --caption TEXT        caption of the self-extractor (at most 64 bytes)\n"
+    "  --info TEXT           text shown by the -info switch (at most 511 bytes)\n"
+    "  --overwrite           overwrite files without prompting, by default\n"
+    "  --auto                unzip at once, without waiting for the user\n"
+    "  --caption-title       use the caption (or \"Setup\") as the dialog title\n"
+    "  --question            ask the start-up message with Yes and No\n"
+    "  --ok-cancel           with --question: OK and Cancel instead\n"
+    "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
+    "  -h, --help            show this help\n"
+    "\n"
+    "The four texts together take at most 1256 bytes, terminators included.\n";
+
+struct FlagOption {
+    const char* name;
+    uint32_t flag;
+};
+
+static const FlagOption FLAG_OPTIONS[] = {
+    {"--overwrite", SFX_OVERWRITE},
+    {"--auto", SFX_AUTO_UNZIP},
+    {"--caption-title", SFX_CAPTION_TITLE},
+    {"--question", SFX_STARTUP_QUESTION},
+    {"--ok-cancel", SFX_STARTUP_OKCANCEL},
+    {"--crc-after-headers", SFX_CRC_AFTER_HEADERS},
+};
+
+std::string ownFolder()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw BuildError("cannot find the folder of mksfx; name the stub with --stub");
+    return self.parent_path().string();
+}
+
+// Options that take a value accept "--name VALUE" and "--name=VALUE".
+static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
+{
+    std::string arg = argv[i];
+    if (arg == name) {
+        if (i + 1 >= argc) throw BuildError(name + " needs a value");
+        value = argv[++i];
+        return true;
+    }
+    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+static bool parseArguments(int argc, char** argv, BuildOptions& options)
+{
+    bool haveCaption = false;
+    bool haveStub = false;
+    std::string value;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") return false;
+        bool isFlag = false;
+        for (const FlagOption& option : FLAG_OPTIONS)
+            if (arg == option.name) {
+                options.flags |= option.flag;
+                isFlag = true;
+            }
+        if (isFlag) continue;
+        if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
+            continue;
+        if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
+        else if (takeValue(argc, argv, i, "--folder", options.settings.folder)) {}
+        else if (takeValue(argc, argv, i, "--message", options.settings.message)) {}
+        else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
+        else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
+        else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
+        else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
+        else options.input = arg;
+    }
+    if (options.output.empty()) throw BuildError("no output named: use -o OUT.exe (see mksfx --help)");
+    if (options.input.empty()) throw BuildError("no INPUT named (see mksfx --help)");
+    if ((options.flags & SFX_STARTUP_OKCANCEL) && !(options.flags & SFX_STARTUP_QUESTION))
+        throw BuildError("--ok-cancel works only together with --question");
+    if ((options.flags & SFX_STARTUP_QUESTION) && options.settings.message.empty())
+        throw BuildError("--question needs a start-up --message to ask");
+    if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
+    if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
+    return true;
+}
+
+int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err)
+{
+    try {
+        BuildOptions options;
+        if (!parseArguments(argc, argv, options)) {
+            out << USAGE;
+            return 0;
+        }
+        buildSelfExtractor(options);
+        return 0;
+    } catch (const std::exception& error) {
+        err << "mksfx: " << error.what() << "\n";
+    }
+    return 1;
+}

@@ -1,0 +1,24 @@
+// What the stub cannot extract, or must not: refused before anything is written.
+#pragma once
+#include "zip_reader.h"
+#include <stdint.h>
+#include <string>
+
+const unsigned ENTRY_NAME_MAX = 200;
+const uint16_t ZIP_METHOD_STORED = 0;
+const uint16_t ZIP_METHOD_DEFLATED = 8;
+const uint16_t ZIP_METHOD_AES = 99;
+
+// Why a name would write outside the unzip folder, or is no name at all;
+// nullptr for a safe name.
+const char* unsafeNameReason(const std::string& name);
+
+// Throws BuildError for an entry the stub cannot process.
+void checkEntry(const ZipEntry& entry);
+
+// Checks every entry and returns the sum of the uncompressed sizes, which
+// must fit the 32-bit totalUncompressed.
+uint32_t checkArchive(const ZipArchive& archive);
+
+// The name as it can be shown in a one-line message.
+std::string printableName(const std::string& name);

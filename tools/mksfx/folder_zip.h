@@ -1,0 +1,9 @@
+// Zips a folder so that it can be built like any other input zip.
+#pragma once
+#include <string>
+
+// Writes a deflated zip of everything below folder to zipPath: folder entries
+// included, names with '/' separators, in byte order of their names so that
+// the same folder always gives the same archive. Anything but regular files
+// and folders (links, devices) is refused, and so is a folder with nothing in it.
+void zipFolder(const std::string& folder, const std::string& zipPath);

@@ -1,0 +1,70 @@
+#include "sfx_build.h"
+#include "build_error.h"
+#include "entry_checks.h"
+#include "file_io.h"
+#include "folder_zip.h"
+#include "zip_reader.h"
+#include "zip_rewrite.h"
+#include "stub/stub_header.h"
+#include <filesystem>
+
+// Any non-zero value marks the file as finished.
+const uint16_t SFX_COMPLETE = 1;
+
+std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
+                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
+                                   uint32_t flags)
+{
+    std::vector<uint8_t> prefix = stub.bytes;
+    uint64_t settingsOffset = prefix.size();
+    uint64_t archiveOffset = settingsOffset + settingsBlock.size();
+    uint64_t fileSize = archiveOffset + archiveSize;
+    if (fileSize > 0xFFFFFFFFu)
+        throw BuildError("the self-extractor would be " + std::to_string(fileSize) + " bytes long; offsets end at 4 GiB");
+    addSfxSection(prefix, stub.pe, uint32_t(settingsOffset), uint32_t(fileSize - settingsOffset));
+    prefix.insert(prefix.end(), settingsBlock.begin(), settingsBlock.end());
+
+    uint32_t header = stub.headerOffset;
+    writeHeaderU32(prefix, header, STUB_OFFSET_ARCHIVE, uint32_t(archiveOffset));
+    writeHeaderU32(prefix, header, STUB_OFFSET_SETTINGS, uint32_t(settingsOffset));
+    writeHeaderU32(prefix, header, STUB_OFFSET_END_RECORD, uint32_t(archiveOffset + endRecordInArchive));
+    writeHeaderU32(prefix, header, STUB_OFFSET_TOTAL, totalUncompressed);
+    writeHeaderU32(prefix, header, STUB_OFFSET_FLAGS, flags);
+    writeHeaderU16(prefix, header, STUB_OFFSET_COMPLETE_MARK, SFX_COMPLETE);
+    writeHeaderU32(prefix, header, STUB_OFFSET_ENTRY_POINT, stub.pe.entryPointRva);
+    writeHeaderU32(prefix, header, STUB_OFFSET_STUB_CRC, computeStubCrc(prefix, uint32_t(archiveOffset)));
+    return prefix;
+}
+
+void buildSelfExtractor(const BuildOptions& options)
+{
+    StubImage stub;
+    loadStub(stub, options.stubPath);
+    std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
+
+    std::error_code error;
+    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
+    TempPath folderZip;
+    std::string zipPath = options.input;
+    if (std::filesystem::is_directory(options.input, error)) {
+        createTempPath(folderZip, "mksfx-folder-");
+        zipFolder(options.input, folderZip.path);
+        zipPath = folderZip.path;
+    }
+
+    InputFile input;
+    openInput(input, zipPath);
+    ZipArchive archive = readZipArchive(input);
+    uint32_t total = checkArchive(archive);
+
+    uint64_t archiveOffset = stub.bytes.size() + settingsBlock.size();
+    ArchiveLayout layout = layoutArchive(archive, archiveOffset);
+    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, layout.endOffset - archiveOffset,
+                                                layout.endRecordOffset - archiveOffset, total, options.flags);
+
+    OutputFile output;
+    createOutput(output, options.output);
+    writeBytes(output, prefix);
+    writeArchive(output, input, archive, layout);
+    commitOutput(output);
+}

@@ -1,0 +1,26 @@
+// Puts a self-extractor together: stub, settings block, archive.
+#pragma once
+#include "settings_block.h"
+#include "stub_image.h"
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+struct BuildOptions {
+    std::string input;     // a zip file or a folder
+    std::string output;
+    std::string stubPath;
+    SfxSettings settings;
+    uint32_t flags = 0;
+};
+
+// Everything in front of the archive, finished: the stub with its new last
+// section covering [settingsOffset, settingsOffset + settings + archiveSize),
+// the settings block, and every StubHeader field, stubCrc computed last.
+// endRecordOffset is given relative to the archive start.
+std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
+                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
+                                   uint32_t flags);
+
+// Builds options.output; throws BuildError, and then leaves no output file.
+void buildSelfExtractor(const BuildOptions& options);

@@ -1,0 +1,54 @@
+// Reads an input zip through its central directory. Nothing is decompressed:
+// each entry is located so that its data can be copied raw.
+#pragma once
+#include "file_io.h"
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+const uint32_t ZIP_LOCAL_SIGNATURE = 0x04034b50;
+const uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014b50;
+const uint32_t ZIP_END_SIGNATURE = 0x06054b50;
+const uint32_t ZIP_DESCRIPTOR_SIGNATURE = 0x08074b50;
+const uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+const unsigned ZIP_LOCAL_HEADER_SIZE = 30;
+const unsigned ZIP_CENTRAL_HEADER_SIZE = 46;
+const unsigned ZIP_END_RECORD_SIZE = 22;
+const unsigned ZIP64_LOCATOR_SIZE = 20;
+const unsigned ZIP_DESCRIPTOR_SIZE = 16;
+const unsigned ZIP_MAX_COMMENT = 0xFFFF;
+
+const uint16_t ZIP_FLAG_ENCRYPTED = 0x1;
+const uint16_t ZIP_FLAG_DESCRIPTOR = 0x8;
+const uint16_t ZIP_FLAG_STRONG_ENCRYPTION = 0x40;
+const uint16_t ZIP_FLAG_MASKED_HEADERS = 0x2000;
+const uint16_t ZIP_EXTRA_ZIP64 = 0x0001;
+
+// One entry as its central directory record describes it.
+struct ZipEntry {
+    uint16_t versionMadeBy = 0;
+    uint16_t versionNeeded = 0;
+    uint16_t gpFlags = 0;
+    uint16_t method = 0;
+    uint16_t modTime = 0;
+    uint16_t modDate = 0;
+    uint32_t crc32 = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+    std::string name;
+    std::vector<uint8_t> centralExtra;
+    std::vector<uint8_t> localExtra;
+    std::vector<uint8_t> comment;
+    uint64_t dataOffset = 0;   // in the input: first byte after the local header, name and extra
+};
+
+struct ZipArchive {
+    std::vector<ZipEntry> entries;
+    std::vector<uint8_t> comment;
+};
+
+// Throws BuildError for anything that is not a whole single-volume zip with
+// 32-bit fields: no end record, ZIP64, a spanned set, records out of bounds.
+ZipArchive readZipArchive(const InputFile& input);
