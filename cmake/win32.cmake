@@ -33,6 +33,9 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/bytes.cpp PROPERTIES
 add_custom_command(TARGET sfxstub POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfxstub> -P ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/win32.cmake)
-  include(${CMAKE_SOURCE_DIR}/tests/win32.cmake)
+# Globbed rather than tested with EXISTS, so that adding the file later makes
+# an existing cross build configure again.
+file(GLOB TEST_PROGRAMS_FILE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32.cmake)
+if(TEST_PROGRAMS_FILE)
+  include(${TEST_PROGRAMS_FILE})
 endif()
