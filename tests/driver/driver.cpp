@@ -417,6 +417,8 @@ void stepLeftClick(const std::wstring& step, unsigned id)
     PostMessageW(control, WM_LBUTTONUP, 0, centre);
 }
 
+const DWORD SCREENSHOT_SETTLE_MS = 500;
+
 // The window's area of the screen, as the user would see it.
 void stepScreenshot(const std::wstring& step, const std::wstring& path)
 {
@@ -427,6 +429,13 @@ void stepScreenshot(const std::wstring& step, const std::wstring& path)
     int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
         fail(step, L"the window has no area");
+
+    // A window that has only just appeared may not have painted yet: ask for
+    // a full repaint and give its thread time to do it.
+    RedrawWindow(currentWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(currentWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    Sleep(SCREENSHOT_SETTLE_MS);
 
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
