@@ -1,9 +1,12 @@
 """The meter and the busy pump during a long run: a large archive shows the
-meter at once in place of the status line; a click on Close asks "Abort unzip
-operation?"; No lets the run finish, Yes ends it and the dialog.
+meter at once in place of the status line, a small archive with a long run
+shows it after the half-second grace period; a click on Close asks "Abort
+unzip operation?"; No lets the run finish, Yes ends it and the dialog.
 
-The archive is made here (about 190 MB of text, deflated) so that the run
-lasts long enough to work the dialog while it is in progress."""
+The archives are made here, so that a run lasts long enough to work the
+dialog while it is in progress: about 190 MB of deflated text for the large
+one, and 2000 small files for the small one (each file costs the run far more
+than its bytes)."""
 
 import os
 import shutil
@@ -20,48 +23,69 @@ BIG_LINES = 6_000_000
 LINE = b"line %09d of the big file\n"
 BIG_SIZE = len(LINE % 0) * BIG_LINES
 SMALL_TEXT = b"a small file written after the big one\n"
+BLOCK = 100_000
+MANY_FILES = 2000
 
 
-def make_big_sfx(folder):
-    """big.exe: big.txt (lines counted up, so deflate has work) and small.txt."""
-    archive = os.path.join(folder, "big.zip")
+def counted_lines():
+    """Lines counted up: deflate has work, and the archive stays large."""
+    for start_line in range(0, BIG_LINES, BLOCK):
+        yield b"".join(LINE % n for n in range(start_line, start_line + BLOCK))
+
+
+def make_big_archive(archive):
+    """big.txt, then small.txt."""
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as zip_file:
         with zip_file.open("big.txt", "w", force_zip64=False) as entry:
-            block = []
-            for number in range(BIG_LINES):
-                block.append(LINE % number)
-                if len(block) == 100_000:
-                    entry.write(b"".join(block))
-                    block = []
-            entry.write(b"".join(block))
+            for block in counted_lines():
+                entry.write(block)
         zip_file.writestr("small.txt", SMALL_TEXT)
-    sfx = make_sfx(os.path.join(folder, "big.exe"), archive)
+
+
+def make_many_files_archive(archive):
+    """MANY_FILES files, each below one output buffer: the run's byte count
+    stays 0 however far it has come."""
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as zip_file:
+        for number in range(MANY_FILES):
+            zip_file.writestr("f%04d.txt" % number, (b"file %04d\n" % number) * 100)
+
+
+def make_archive_sfx(folder, name, make_archive):
+    """NAME.exe from the archive make_archive writes; its end record offset."""
+    archive = os.path.join(folder, name + ".zip")
+    make_archive(archive)
+    sfx = make_sfx(os.path.join(folder, name + ".exe"), archive)
     os.remove(archive)
     with open(sfx, "rb") as image:
         _, header = read_header(image.read(1 << 16))
-    assert header["endRecordOffset"] >= METER_THRESHOLD, header
-    return sfx
+    return sfx, header["endRecordOffset"]
 
 
-def start_run_and_ask_to_abort(sfx, out, screenshot=None):
-    """Starts a run, checks the dialog while it runs, clicks Close and reads
-    the question; returns the driver's output with the question box current."""
+def start_run_and_ask_to_abort(sfx, out, wait_ms, in_progress, screenshot=None):
+    """Starts a run, lets it go on for wait_ms, clicks Close and reads the
+    question. While the question is open the run stands still: the dialog is
+    dumped then. Returns the driver's output."""
     steps = ["wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP,
-             "sleep", 700, "dump"]
+             "sleep", wait_ms]
     if screenshot:
         steps += ["screenshot", win_path(screenshot)]
     # A posted left click, as a real one would arrive: BM_CLICK would bypass the pump.
-    steps += ["lclick", CLOSE, "wait-window", BOX, "text", MESSAGE_TEXT]
+    steps += ["lclick", CLOSE, "wait-window", BOX, "text", MESSAGE_TEXT,
+              "wait-window", main_window(sfx), "dump"]
     seen = driver(*steps)
     assert seen.code == 0, seen
     assert seen.texts[MESSAGE_TEXT] == "Abort unzip operation?", seen
-    # The run is under way: the meter has replaced the status line from the start.
-    running = seen.controls
-    assert running[METER].visible and not running[STATUS].visible, seen
-    assert not running[UNZIP].enabled, seen
-    partial = os.path.join(out, "big.txt")
-    assert 0 < os.path.getsize(partial) < BIG_SIZE, "the run is not in progress"
+    assert not seen.controls[UNZIP].enabled, seen
+    assert in_progress(out), "the run is not in progress"
     return seen
+
+
+def big_file_partly_written(out):
+    return 0 < os.path.getsize(os.path.join(out, "big.txt")) < BIG_SIZE
+
+
+def some_files_written(out):
+    return 0 < len(os.listdir(out)) < MANY_FILES
 
 
 def no_lets_the_run_finish(sfx, folder):
@@ -69,8 +93,10 @@ def no_lets_the_run_finish(sfx, folder):
     os.makedirs(ARTIFACTS, exist_ok=True)
     bmp = os.path.join(ARTIFACTS, "dialog_meter_run.bmp")
     with start(sfx) as program:
-        start_run_and_ask_to_abort(sfx, out, screenshot=bmp)
+        running = start_run_and_ask_to_abort(sfx, out, 700, big_file_partly_written, screenshot=bmp)
         bmp_to_png(bmp, os.path.join(ARTIFACTS, "dialog_meter_run.png"))
+        # A large archive: the meter has replaced the status line from the start.
+        assert running.controls[METER].visible and not running.controls[STATUS].visible, running
         seen = driver("wait-window", BOX, "click", IDNO, "wait-gone")
         assert seen.code == 0, seen
         # Close did not act: the run goes on to its end and reports it.
@@ -89,7 +115,7 @@ def no_lets_the_run_finish(sfx, folder):
 def yes_ends_the_run_and_the_dialog(sfx, folder):
     out = os.path.join(folder, "out-yes")
     with start(sfx) as program:
-        start_run_and_ask_to_abort(sfx, out)
+        start_run_and_ask_to_abort(sfx, out, 700, big_file_partly_written)
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen
         # No further box: the dialog ends, and with it the program.
@@ -98,24 +124,40 @@ def yes_ends_the_run_and_the_dialog(sfx, folder):
     size = os.path.getsize(partial)
     assert 0 < size < BIG_SIZE, size
     assert not os.path.exists(os.path.join(out, "small.txt"))
-    # The partial file is left as far as it was written.
+    # The partial file is left as far as it was written, and nothing holds it.
     with open(partial, "rb") as written:
         assert written.read(len(LINE % 0)) == LINE % 0
     os.remove(partial)
 
 
+def small_archive_shows_the_meter_after_the_grace_period(sfx, folder):
+    out = os.path.join(folder, "out-grace")
+    with start(sfx) as program:
+        # Well past the 500 ms tick.
+        running = start_run_and_ask_to_abort(sfx, out, 1500, some_files_written)
+        assert running.controls[METER].visible and not running.controls[STATUS].visible, running
+        seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
+        assert seen.code == 0, seen
+        assert program.wait(60) == 0
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="dialog-meter-")
     try:
-        sfx = make_big_sfx(folder)
+        big, big_end = make_archive_sfx(folder, "big", make_big_archive)
+        many, many_end = make_archive_sfx(folder, "many", make_many_files_archive)
+        assert big_end >= METER_THRESHOLD > many_end, (big_end, many_end)
 
-        def no_lets_the_run_go_on():
-            no_lets_the_run_finish(sfx, folder)
+        def large_archive_no_lets_the_run_go_on():
+            no_lets_the_run_finish(big, folder)
 
-        def yes_aborts():
-            yes_ends_the_run_and_the_dialog(sfx, folder)
+        def large_archive_yes_aborts():
+            yes_ends_the_run_and_the_dialog(big, folder)
 
-        run_cases(no_lets_the_run_go_on, yes_aborts)
+        def small_archive_long_run():
+            small_archive_shows_the_meter_after_the_grace_period(many, folder)
+
+        run_cases(large_archive_no_lets_the_run_go_on, large_archive_yes_aborts, small_archive_long_run)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

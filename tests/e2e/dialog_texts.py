@@ -5,8 +5,8 @@ builder asked for the caption as the title."""
 import os
 import tempfile
 
-from dialog_support import CLOSE, INTRODUCTION, PROGRAM_TITLE, SAMPLE, make_sfx, main_window
-from wine_harness import driver, run_cases, start
+from dialog_support import CLOSE, FOLDER, INTRODUCTION, PROGRAM_TITLE, SAMPLE, make_sfx, main_window
+from wine_harness import driver, run_cases, start, win_path
 
 INTRODUCTION_TEXT = "To unzip all files in %s to the specified folder press the Unzip button."
 
@@ -48,4 +48,15 @@ def caption_title_replaces_the_title():
             assert introduction == INTRODUCTION_TEXT % "titled.exe", (options, introduction)
 
 
-run_cases(introduction_names_files_of_up_to_24_characters, caption_title_replaces_the_title)
+def a_default_folder_of_dot_is_the_files_own_folder():
+    with tempfile.TemporaryDirectory(prefix="dialog-dot-") as folder:
+        sfx = make_sfx(os.path.join(folder, "dot.exe"), SAMPLE, "--folder", ".")
+        with start(sfx) as program:
+            seen = driver("wait-window", main_window(sfx), "text", FOLDER, "click", CLOSE, "wait-gone")
+            assert seen.code == 0, seen
+            assert program.wait(30) == 0
+        assert seen.texts[FOLDER] == win_path(folder), seen
+
+
+run_cases(introduction_names_files_of_up_to_24_characters, caption_title_replaces_the_title,
+          a_default_folder_of_dot_is_the_files_own_folder)
