@@ -161,6 +161,20 @@ def test_no_settings_block():
     expect_dialog(path)
 
 
+def test_windows_versions():
+    # Win32s on Windows 3.1 reports a major version below 4 without the NT bit;
+    # NT 3.51 is old too, but carries on (without the folder browser).
+    path = build("versions")
+    try:
+        wine.set_windows_version("win31")
+        expect_box(path, "This 32-bit self-extracting Zip file requires Windows 95, 98 or NT")
+        for version in ("nt351", "win95", "nt40"):
+            wine.set_windows_version(version)
+            expect_dialog(path)
+    finally:
+        wine.set_windows_version(None)
+
+
 def test_signed_file_passes_only_with_headers_left_out():
     keys = os.path.join(WORK, "signing")
     os.makedirs(keys, exist_ok=True)
@@ -188,4 +202,4 @@ if __name__ == "__main__":
                    test_changed_pe_header_passes_only_when_headers_are_left_out, test_magic_at_last_position,
                    test_end_record_offset, test_end_record_ignored_when_spanned, test_entry_point_mismatch,
                    test_incomplete_file, test_startup_message_buttons_and_answers, test_info_text,
-                   test_no_settings_block, test_signed_file_passes_only_with_headers_left_out)
+                   test_no_settings_block, test_windows_versions, test_signed_file_passes_only_with_headers_left_out)
