@@ -1,5 +1,6 @@
 #include "main_dialog.h"
 #include <shlobj.h>
+#include "busy_pump.h"
 #include "dialog_texts.h"
 #include "meter.h"
 #include "meter_rules.h"
@@ -198,6 +199,7 @@ static void runUnzip(HWND dialog)
     bytesDone = 0;
     meterMark = 0;
     filesDone = 0;
+    closeRequested = false;
     int code = runExtraction();
     finishMeter(dialog);
     setStatus(dialog, "");
@@ -271,6 +273,18 @@ static INT_PTR onBrowse(HWND dialog)
     return FALSE;
 }
 
+// During a run the command can only come from the system (Alt+F4, the
+// system menu, the window manager): ending the dialog then would hide it and
+// leave the run writing unseen, so the busy pump asks whether to abort.
+static INT_PTR onClose(HWND dialog)
+{
+    if (runActive)
+        closeRequested = true;
+    else
+        EndDialog(dialog, 1);
+    return TRUE;
+}
+
 // Only clicks (notification code 0) and the commands the dialog posts to
 // itself act: the whole wParam is the command.
 static INT_PTR onCommand(HWND dialog, WPARAM command)
@@ -279,8 +293,7 @@ static INT_PTR onCommand(HWND dialog, WPARAM command)
     case IDOK:
         return onUnzip(dialog);
     case IDCANCEL:
-        EndDialog(dialog, 1);
-        return TRUE;
+        return onClose(dialog);
     case ID_HELP:
         return onHelp();
     case ID_ABOUT:

@@ -14,7 +14,7 @@ import tempfile
 import zipfile
 
 from dialog_support import (ARTIFACTS, BOX, CLOSE, FOLDER, IDNO, IDOK, IDYES, MESSAGE_TEXT, METER,
-                            STATUS, UNZIP, make_sfx, main_window)
+                            PROGRAM_TITLE, STATUS, UNZIP, close_from_window_manager, make_sfx, main_window)
 from sfx_layout import read_header
 from wine_harness import bmp_to_png, driver, run_cases, start, win_path
 
@@ -130,6 +130,25 @@ def yes_ends_the_run_and_the_dialog(sfx, folder):
     os.remove(partial)
 
 
+def closing_the_window_during_a_run_asks_too(sfx, folder):
+    """The window manager's close (or Alt+F4) must not hide the dialog and
+    leave the run writing unseen: it asks like a click on Close."""
+    out = os.path.join(folder, "out-wm")
+    with start(sfx) as program:
+        seen = driver("wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP,
+                      "sleep", 700)
+        assert seen.code == 0, seen
+        close_from_window_manager("%s - %s" % (PROGRAM_TITLE, os.path.basename(sfx)))
+        seen = driver("wait-window", BOX, "text", MESSAGE_TEXT, "wait-window", main_window(sfx), "dump")
+        assert seen.code == 0, seen
+        assert seen.texts[MESSAGE_TEXT] == "Abort unzip operation?", seen
+        assert seen.windows[-1].visible and big_file_partly_written(out), seen
+        seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
+        assert seen.code == 0, seen
+        assert program.wait(60) == 0
+    assert big_file_partly_written(out)
+
+
 def small_archive_shows_the_meter_after_the_grace_period(sfx, folder):
     out = os.path.join(folder, "out-grace")
     with start(sfx) as program:
@@ -154,10 +173,14 @@ def main():
         def large_archive_yes_aborts():
             yes_ends_the_run_and_the_dialog(big, folder)
 
+        def large_archive_window_closed():
+            closing_the_window_during_a_run_asks_too(big, folder)
+
         def small_archive_long_run():
             small_archive_shows_the_meter_after_the_grace_period(many, folder)
 
-        run_cases(large_archive_no_lets_the_run_go_on, large_archive_yes_aborts, small_archive_long_run)
+        run_cases(large_archive_no_lets_the_run_go_on, large_archive_yes_aborts, large_archive_window_closed,
+                  small_archive_long_run)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
