@@ -214,6 +214,9 @@ static void runUnzip(HWND dialog)
 
 static INT_PTR onUnzip(HWND dialog)
 {
+    // The disabled button keeps clicks out; a posted command must not start
+    // a second run inside the first either.
+    if (runActive) return FALSE;
     // Close stays the default button from the first run on.
     SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
     SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
