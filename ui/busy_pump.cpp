@@ -5,9 +5,17 @@
 #include "../catalogue/plain_texts.h"
 #include "../stub/startup.h"
 
+bool closeRequested;
+
 static bool isDialogInput(HWND window)
 {
     return window == mainDialog || GetParent(window) == mainDialog;
+}
+
+static bool abortConfirmed()
+{
+    return MessageBoxA(mainDialog, catalogueEntry(MSG_ABORT_QUESTION), PROGRAM_TITLE,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool busyPump()
@@ -32,14 +40,14 @@ bool busyPump()
         default:
             TranslateMessage(&message);
             DispatchMessageA(&message);
-            continue;
+            if (!closeRequested) continue;
+            closeRequested = false;
+            return abortConfirmed();
         }
         // Input is never dispatched, so a click or key cannot act on a button
         // while a run is in progress. Input for other windows is dropped; on
         // the dialog it asks, and the rest of the queue waits for the next call.
-        if (isDialogInput(message.hwnd))
-            return MessageBoxA(mainDialog, catalogueEntry(MSG_ABORT_QUESTION), PROGRAM_TITLE,
-                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        if (isDialogInput(message.hwnd)) return abortConfirmed();
     }
     return false;
 }

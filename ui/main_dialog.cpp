@@ -1,10 +1,13 @@
 #include "main_dialog.h"
 #include <shlobj.h>
+#include "busy_pump.h"
 #include "dialog_texts.h"
 #include "meter.h"
 #include "meter_rules.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
+#include "../extract/bounded_text.h"
+#include "../extract/messages.h"
 #include "../extract/target_paths.h"
 #include "../extract/walker.h"
 #include "../stub/bytes.h"
@@ -26,23 +29,7 @@ const unsigned HELP_BUFFER_SIZE = 500;
 const unsigned FOLDER_FIELD_LIMIT = PATH_BUFFER_SIZE - 1;
 const UINT BROWSE_FLAGS = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
 const char TITLE_PATTERN[] = "%s - %s";
-
-// Copies name into cut (PATH_BUFFER_SIZE bytes), shortened at a character
-// boundary to at most room bytes, so that a format with it stays in its buffer.
-static const char* cutName(char* cut, const char* name, unsigned room)
-{
-    if (room > PATH_BUFFER_SIZE - 1) room = PATH_BUFFER_SIZE - 1;
-    const char* end = name;
-    for (;;) {
-        const char* next = CharNextA(end);
-        if (next == end || static_cast<unsigned>(next - name) > room) break;
-        end = next;
-    }
-    unsigned length = static_cast<unsigned>(end - name);
-    copyBytes(cut, name, length);
-    cut[length] = 0;
-    return cut;
-}
+const unsigned TITLE_SEPARATOR_LENGTH = 3;  // " - "
 
 static void setStatus(HWND dialog, const char* text)
 {
@@ -75,11 +62,9 @@ static void centreOnScreen(HWND dialog)
 
 static void setIntroduction(HWND dialog)
 {
-    const char* pattern = catalogueEntry(MSG_INTRODUCTION);
-    const char* name = introductionName(fileNamePart(ownPath), catalogueEntry(MSG_THIS_FILE));
-    char cut[PATH_BUFFER_SIZE];
     char line[LINE_BUFFER_SIZE];
-    wsprintfA(line, pattern, cutName(cut, name, nameRoom(LINE_BUFFER_SIZE, pattern, 0)));
+    formatNamed(line, LINE_BUFFER_SIZE, MSG_INTRODUCTION,
+                introductionName(fileNamePart(ownPath), catalogueEntry(MSG_THIS_FILE)));
     SetDlgItemTextA(dialog, ID_INTRODUCTION, line);
 }
 
@@ -89,10 +74,13 @@ static void setTitle(HWND dialog)
         SetWindowTextA(dialog, captionText[0] ? captionText : catalogueEntry(MSG_SETUP));
         return;
     }
-    char cut[PATH_BUFFER_SIZE];
+    // The full name always fits (260 characters at most); the cut only keeps
+    // the bound visible.
+    char name[PATH_BUFFER_SIZE];
+    unsigned room = LINE_BUFFER_SIZE - 1 - TITLE_SEPARATOR_LENGTH - lstrlenA(PROGRAM_TITLE);
+    copyTextCut(name, fileNamePart(ownPath), room < PATH_BUFFER_SIZE - 1 ? room : PATH_BUFFER_SIZE - 1);
     char title[LINE_BUFFER_SIZE];
-    unsigned room = nameRoom(LINE_BUFFER_SIZE, TITLE_PATTERN, lstrlenA(PROGRAM_TITLE));
-    wsprintfA(title, TITLE_PATTERN, PROGRAM_TITLE, cutName(cut, fileNamePart(ownPath), room));
+    wsprintfA(title, TITLE_PATTERN, PROGRAM_TITLE, name);
     SetWindowTextA(dialog, title);
 }
 
@@ -211,6 +199,7 @@ static void runUnzip(HWND dialog)
     bytesDone = 0;
     meterMark = 0;
     filesDone = 0;
+    closeRequested = false;
     int code = runExtraction();
     finishMeter(dialog);
     setStatus(dialog, "");
@@ -225,6 +214,9 @@ static void runUnzip(HWND dialog)
 
 static INT_PTR onUnzip(HWND dialog)
 {
+    // The disabled button keeps clicks out; a posted command must not start
+    // a second run inside the first either.
+    if (runActive) return FALSE;
     // Close stays the default button from the first run on.
     SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
     SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -236,12 +228,11 @@ static INT_PTR onUnzip(HWND dialog)
     return FALSE;
 }
 
+// A name too long for the buffer is cut: the help text names it as far as it fits.
 static INT_PTR onHelp()
 {
-    const char* pattern = catalogueEntry(MSG_HELP);
-    char cut[PATH_BUFFER_SIZE];
     char help[HELP_BUFFER_SIZE];
-    wsprintfA(help, pattern, cutName(cut, fileNamePart(ownPath), nameRoom(HELP_BUFFER_SIZE, pattern, 0)));
+    formatNamed(help, HELP_BUFFER_SIZE, MSG_HELP, fileNamePart(ownPath));
     MessageBoxA(mainDialog, help, PROGRAM_TITLE, MB_OK);
     return FALSE;
 }
@@ -285,6 +276,18 @@ static INT_PTR onBrowse(HWND dialog)
     return FALSE;
 }
 
+// During a run the command can only come from the system (Alt+F4, the
+// system menu, the window manager): ending the dialog then would hide it and
+// leave the run writing unseen, so the busy pump asks whether to abort.
+static INT_PTR onClose(HWND dialog)
+{
+    if (runActive)
+        closeRequested = true;
+    else
+        EndDialog(dialog, 1);
+    return TRUE;
+}
+
 // Only clicks (notification code 0) and the commands the dialog posts to
 // itself act: the whole wParam is the command.
 static INT_PTR onCommand(HWND dialog, WPARAM command)
@@ -293,8 +296,7 @@ static INT_PTR onCommand(HWND dialog, WPARAM command)
     case IDOK:
         return onUnzip(dialog);
     case IDCANCEL:
-        EndDialog(dialog, 1);
-        return TRUE;
+        return onClose(dialog);
     case ID_HELP:
         return onHelp();
     case ID_ABOUT:
