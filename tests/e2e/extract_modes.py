@@ -35,10 +35,10 @@ def automatic_by_flag():
 
 
 def automatic_by_command_line_with_a_folder():
-    # /auto and a quoted folder with a space replace the settings' folder.
+    # /auto and a folder with a space (Wine quotes it) replace the settings' folder.
     with Workspace("modes") as work:
         exe = sample_sfx(work, "--folder", win_path(work("unused")))
-        run_to_end(exe, "/auto", '"%s"' % win_path(work("my out")))
+        run_to_end(exe, "/auto", win_path(work("my out")))
         assert written(work("my out")) == EXPECTED
         assert not os.path.exists(work("unused"))
 

@@ -9,6 +9,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import zipfile
 import zlib
 
 from wine_harness import bin_path, driver, start
@@ -80,6 +81,7 @@ def fixture_archives(folder):
 
 def unzip_reference(archive, folder):
     """What Info-ZIP unzip writes from the archive: the reference output."""
+    os.makedirs(folder, exist_ok=True)
     tool("unzip", "-q", "-o", archive, "-d", folder)
     return folder
 
@@ -175,14 +177,16 @@ def files_under(folder):
     return files, folders
 
 
-def file_time_differences(left, right, tolerance=2):
-    """Files whose modification times differ by more than `tolerance` seconds."""
+def file_time_differences(folder, archive, tolerance=2):
+    """Files below folder whose modification time is not the DOS time of
+    their entry, read as local time, within `tolerance` seconds."""
     differences = []
-    for root, _, names in os.walk(left):
-        for n in names:
-            a = os.path.join(root, n)
-            b = os.path.join(right, os.path.relpath(a, left))
-            ta, tb = os.stat(a).st_mtime, os.stat(b).st_mtime
-            if abs(ta - tb) > tolerance:
-                differences.append("%s: %s vs %s" % (os.path.relpath(a, left), time.ctime(ta), time.ctime(tb)))
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            if info.is_dir():
+                continue
+            expected = time.mktime(info.date_time + (0, 0, -1))
+            actual = os.stat(os.path.join(folder, info.filename)).st_mtime
+            if abs(actual - expected) > tolerance:
+                differences.append("%s: %s, wanted %s" % (info.filename, time.ctime(actual), time.ctime(expected)))
     return differences
