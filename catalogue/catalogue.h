@@ -68,3 +68,5 @@ inline const char* catalogueEntry(unsigned number)
 
 // Unpacks the catalogue once at start-up; a failure reports header corruption.
 void unpackCatalogue();
+// Frees the unpacked catalogue at teardown; catalogue is null again.
+void releaseCatalogue();

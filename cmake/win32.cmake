@@ -25,10 +25,11 @@ endif()
 
 add_executable(sfxstub WIN32 ${PURE_SOURCES} ${WIN32_SOURCES} ${STUB_GENERATED})
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-target_compile_options(sfxstub PRIVATE ${STUB_COMPILE_OPTIONS} -ffunction-sections -fdata-sections)
+target_compile_options(sfxstub PRIVATE ${STUB_COMPILE_OPTIONS} -ffunction-sections)
 target_link_options(sfxstub PRIVATE ${STUB_LINK_OPTIONS})
 target_link_libraries(sfxstub PRIVATE ${STUB_LIBRARIES})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/bytes.cpp PROPERTIES
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/stub/bytes.cpp ${CMAKE_SOURCE_DIR}/stub/compiler_support.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 add_custom_command(TARGET sfxstub POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfxstub> -P ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake)

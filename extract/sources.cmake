@@ -1,10 +1,19 @@
 # Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
 list(APPEND PURE_SOURCES
   extract/signatures.cpp
+  extract/entry_stream.cpp
+  extract/crc32.cpp
+  extract/dos_time.cpp
   extract/path_text.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
   extract/month_length.cpp
 )
 list(APPEND WIN32_SOURCES
+  extract/entry_input.cpp
+  extract/entry_output.cpp
+  extract/encryption_header.cpp
+  extract/messages.cpp
+  extract/target_paths.cpp
+  extract/walker.cpp
 )

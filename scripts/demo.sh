@@ -10,4 +10,14 @@ build/bin/mksfx --auto -o build/demo/sample.exe tests/fixtures/sample
 echo "demo: built build/demo/sample.exe; its archive as any zip reader sees it:"
 unzip -l build/demo/sample.exe
 
-# Running build/demo/sample.exe under Wine and listing what it wrote goes here.
+# Run it under Wine with the real dialog in automatic mode: it unzips into
+# the folder given after /auto and closes by itself.
+out=build/demo/unzipped
+rm -rf "$out"
+mkdir -p "$out"
+target=$(cd "$out" && pwd)
+echo "demo: running build/demo/sample.exe /auto Z:${target//\//\\} under Wine"
+bash scripts/wine-env.sh -d build/demo/wine session \
+  timeout 120 wine build/demo/sample.exe /auto "Z:${target//\//\\}"
+echo "demo: files written:"
+find "$out" -type f -printf '%10s  %P\n' | sort -k2

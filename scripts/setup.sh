@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
   pkg-config zlib1g-dev libzip-dev libgtest-dev
-  clang llvm
+  clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode
 )
 

@@ -25,7 +25,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 state=$root/build/wine
 if [ "${1:-}" = -d ]; then
-  state=$2
+  mkdir -p "$2"
+  state=$(cd "$2" && pwd)  # Wine takes only absolute prefix paths
   shift 2
 fi
 command=${1:-}

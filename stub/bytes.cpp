@@ -1,7 +1,9 @@
 #include "bytes.h"
 
-// This file is built with -fno-builtin and -fno-tree-loop-distribute-patterns
-// so that the loops below are never turned back into calls to themselves.
+// Pure, so the decoder can use them natively too. In the stub this file is
+// built with -fno-builtin and -fno-tree-loop-distribute-patterns: the loops
+// below must never become calls to memcpy or memset, which call them in turn
+// (compiler_support.cpp).
 
 void copyBytes(void* destination, const void* source, unsigned count)
 {
@@ -23,39 +25,4 @@ void fillBytes(void* destination, unsigned char value, unsigned count)
 {
     unsigned char* to = static_cast<unsigned char*>(destination);
     while (count--) *to++ = value;
-}
-
-// The compiler emits calls to these for struct copies and zero-filled
-// locals; without a runtime we supply them.
-extern "C" void* memcpy(void* destination, const void* source, unsigned count)
-{
-    copyBytes(destination, source, count);
-    return destination;
-}
-
-extern "C" void* memmove(void* destination, const void* source, unsigned count)
-{
-    unsigned char* to = static_cast<unsigned char*>(destination);
-    const unsigned char* from = static_cast<const unsigned char*>(source);
-    if (to < from) {
-        while (count--) *to++ = *from++;
-    } else {
-        while (count) { --count; to[count] = from[count]; }
-    }
-    return destination;
-}
-
-extern "C" void* memset(void* destination, int value, unsigned count)
-{
-    fillBytes(destination, static_cast<unsigned char>(value), count);
-    return destination;
-}
-
-extern "C" int memcmp(const void* a, const void* b, unsigned count)
-{
-    const unsigned char* left = static_cast<const unsigned char*>(a);
-    const unsigned char* right = static_cast<const unsigned char*>(b);
-    for (; count; --count, ++left, ++right)
-        if (*left != *right) return *left < *right ? -1 : 1;
-    return 0;
 }

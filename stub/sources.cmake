@@ -3,9 +3,15 @@ list(APPEND PURE_SOURCES
   stub/stub_header.cpp
   stub/program_state.cpp
   stub/settings_block.cpp
+  stub/command_line.cpp
+  stub/bytes.cpp
 )
 list(APPEND WIN32_SOURCES
   stub/entry.cpp
   stub/startup.cpp
-  stub/bytes.cpp
+  stub/compiler_support.cpp
+  stub/recovery.cpp
+  stub/container.cpp
+  stub/decoder_support.cpp
+  stub/brixel.rc
 )

@@ -1,6 +1,17 @@
 #include "startup.h"
 #include "stub_header.h"
 #include "program_state.h"
+#include "recovery.h"
+#include "container.h"
+#include "command_line.h"
+#include "bytes.h"
+#include "../catalogue/catalogue.h"
+#include "../catalogue/plain_texts.h"
+#include "../decode/inflate.h"
+#include "../extract/crc32.h"
+#include "../extract/signatures.h"
+#include "../ui/main_dialog.h"
+#include "../ui/meter.h"
 
 HINSTANCE instance;
 HFONT substituteFont;
@@ -12,12 +23,234 @@ GetPathFromIdListFunction shGetPathFromIdList;
 
 extern volatile StubHeader stubHeader;
 
-int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR, int)
+static HMODULE shell32;
+static DWORD windowsVersion;
+
+// A self-extractor usually runs from a downloads folder, where a planted DLL
+// can sit beside it. Where the system offers it, DLLs are searched for in the
+// system folder only; older systems lack both calls and go on as before.
+static void restrictDllSearch()
 {
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
+    typedef BOOL(WINAPI * SetDllDirectoryFunction)(LPCSTR);
+    const DWORD LOAD_FROM_SYSTEM32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+    HMODULE kernel32 = GetModuleHandleA("KERNEL32");
+    if (!kernel32) return;
+    SetDefaultDllDirectoriesFunction setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+    if (setDefault) setDefault(LOAD_FROM_SYSTEM32);
+    SetDllDirectoryFunction setDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDllDirectoryA")));
+    if (setDirectory) setDirectory("");
+}
+
+static void createSubstituteFont()
+{
+    UINT codePage = GetACP();
+    if (codePage != 874 && codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950) return;
+    LOGFONTA font;
+    fillBytes(&font, 0, sizeof font);
+    font.lfHeight = 14;
+    font.lfCharSet = 128;
+    font.lfClipPrecision = 0x12;
+    font.lfQuality = 2;
+    font.lfPitchAndFamily = 2;
+    copyBytes(font.lfFaceName, "Helv", 5);
+    substituteFont = CreateFontIndirectA(&font);
+}
+
+// Relative folders, "." included, are relative to the self-extractor's folder.
+static void enterOwnFolder()
+{
+    char path[512];
+    DWORD length = GetModuleFileNameA(0, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return;
+    char* lastSeparator = 0;
+    for (char* scan = path; *scan; ++scan)
+        if (*scan == '\\') lastSeparator = scan;
+    if (!lastSeparator) return;
+    *lastSeparator = 0;
+    SetCurrentDirectoryA(path);
+}
+
+static void loadShell()
+{
+    char path[MAX_PATH + 16];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    const char name[] = "\\Shell32.dll";
+    if (length == 0 || length >= MAX_PATH) return;
+    copyBytes(path + length, name, sizeof name);
+    shell32 = LoadLibraryA(path);
+    if (!shell32) return;
+    shBrowseForFolder = reinterpret_cast<BrowseForFolderFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell32, "SHBrowseForFolder")));
+    shGetMalloc = reinterpret_cast<GetMallocFunction>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetMalloc")));
+    shGetPathFromIdList = reinterpret_cast<GetPathFromIdListFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetPathFromIDList")));
+}
+
+static char* allocateText(unsigned size)
+{
+    HGLOBAL handle = GlobalAlloc(GMEM_ZEROINIT, size);
+    return handle ? static_cast<char*>(GlobalLock(handle)) : 0;
+}
+
+static void releaseText(char* text)
+{
+    if (!text) return;
+    HGLOBAL handle = GlobalHandle(text);
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+// ownPath with its last component in long form, as FindFirstFileA reports it.
+static void findOwnPath()
+{
+    GetModuleFileNameA(0, ownPath, PATH_BUFFER_SIZE);
+    ownPath[PATH_BUFFER_SIZE - 1] = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(ownPath, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindClose(search);
+    unsigned nameStart = 0;
+    for (unsigned i = 0; ownPath[i]; ++i)
+        if (ownPath[i] == '\\' || ownPath[i] == '/') nameStart = i + 1;
+    unsigned i = 0;
+    for (; found.cFileName[i] && nameStart + i < PATH_BUFFER_SIZE - 1; ++i) ownPath[nameStart + i] = found.cFileName[i];
+    ownPath[nameStart + i] = 0;
+}
+
+static void allocateExtractionBuffers()
+{
+    inflateWindow = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, WINDOW_ALLOCATION));
+    archiveInput.buffer = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_ALLOCATION));
+    entryOutput.buffer = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_ALLOCATION));
+    if (!inflateWindow || !archiveInput.buffer || !entryOutput.buffer) reportHeaderCorrupt();
+}
+
+static void setUpArchive()
+{
+    buildSignatures();
+    buildCrcTable();
+    openOwnFile();
+    if (stubHeader.stubCrc != 0) verifyStubChecksum(stubHeader.archiveOffset, stubHeader.stubCrc);
+    spannedArchive = (stubHeader.flags & SFX_SPANNED) != 0;
+    exeVolumes = (stubHeader.flags & SFX_VOLUMES_EXE) != 0;
+    allocateExtractionBuffers();
+    unpackCatalogue();
+    readSettingsBlock();
+    if (spannedArchive) return;
+    if (stubHeader.endRecordOffset != 0) verifyEndRecord();
+}
+
+// False when the system is too old to run us; sets newShell.
+static bool checkWindowsVersion()
+{
+    unsigned major = windowsVersion & 0xFF;
+    if (windowsVersion & 0x80000000) {
+        if (major < 4) {
+            MessageBoxA(0, catalogueEntry(MSG_WINDOWS_TOO_OLD), PROGRAM_TITLE, MB_OK);
+            return false;
+        }
+        newShell = true;
+    } else {
+        newShell = major >= 4;
+    }
+    return true;
+}
+
+// False when the user declined to go on.
+static bool showStartupMessage()
+{
+    if (!startupText) return true;
+    uint32_t flags = stubHeader.flags;
+    const char* title = (flags & SFX_CUSTOM_CAPTION) && captionText[0] ? captionText : PROGRAM_TITLE;
+    UINT buttons = MB_OK;
+    if (flags & SFX_STARTUP_QUESTION) buttons = (flags & SFX_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
+    int answer = MessageBoxA(0, startupText, title, MB_TASKMODAL | buttons);
+    if (answer == IDNO || answer == IDCANCEL) return false;
+    LocalFree(reinterpret_cast<HLOCAL>(startupText));
+    startupText = 0;
+    return true;
+}
+
+static void runMainDialog()
+{
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, MAIN_TEMPLATE_COPY_SIZE);
+    if (!handle) return;
+    // The template's offset in the catalogue is not a multiple of 4; the block's start is.
+    void* block = GlobalLock(handle);
+    if (block) {
+        copyBytes(block, catalogueEntry(MSG_MAIN_TEMPLATE), MAIN_TEMPLATE_COPY_SIZE);
+        // The modal loop belongs to the system: no unwind may jump across it.
+        disarmRecoveryPoint();
+        DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(block), 0, mainDialogProc, 0);
+        GlobalUnlock(handle);
+    }
+    GlobalFree(handle);
+}
+
+static void tearDown()
+{
+    if (inflateWindow) LocalFree(reinterpret_cast<HLOCAL>(inflateWindow));
+    if (archiveInput.buffer) LocalFree(reinterpret_cast<HLOCAL>(archiveInput.buffer));
+    if (entryOutput.buffer) LocalFree(reinterpret_cast<HLOCAL>(entryOutput.buffer));
+    inflateWindow = archiveInput.buffer = entryOutput.buffer = 0;
+    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
+    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
+    archiveInput.file = entryOutput.file = NO_FILE;
+    releaseText(captionText);
+    releaseText(infoText);
+    releaseText(messageBuffer);
+    captionText = infoText = messageBuffer = 0;
+    releaseCatalogue();
+    if (shell32) FreeLibrary(shell32);
+    shell32 = 0;
+}
+
+int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
+{
+    restrictDllSearch();
+    createSubstituteFont();
+    waitCursor = LoadCursorA(0, IDC_WAIT);
+    arrowCursor = LoadCursorA(0, IDC_ARROW);
+    enterOwnFolder();
     instance = module;
-    // Read from the loaded image: the builder patched these values.
-    if (stubHeader.completeMark == 0)
-        MessageBoxA(0, "This is an incomplete self-extractor;\nplease re-create the file and try again.",
-                    "Brixel Self-Extractor", MB_ICONERROR);
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    windowsVersion = GetVersion();
+    loadShell();
+    captionText = allocateText(CAPTION_TEXT_SIZE);
+    infoText = allocateText(INFO_TEXT_SIZE);
+    messageBuffer = allocateText(MESSAGE_BUFFER_SIZE);
+    // Nothing can be reported through the catalogue yet, and nothing is armed.
+    if (!captionText || !infoText || !messageBuffer) {
+        MessageBoxA(0, HEADER_CORRUPT_TEXT, PROGRAM_TITLE, MB_ICONERROR);
+        return 0;
+    }
+    findOwnPath();
+
+    if (armRecoveryPoint()) return 0;
+    setUpArchive();
+    if (!verifyEntryPoint()) {
+        MessageBoxA(0, catalogueEntry(MSG_DAMAGED), PROGRAM_TITLE, MB_ICONERROR);
+        return 0;
+    }
+    if (hasInfoSwitch(arguments)) {
+        MessageBoxA(0, infoText, PROGRAM_TITLE, MB_OK);
+        return 0;
+    }
+    if (!checkWindowsVersion()) return 0;
+    if (stubHeader.completeMark == 0) {
+        MessageBoxA(0, catalogueEntry(MSG_INCOMPLETE), PROGRAM_TITLE, MB_ICONERROR);
+        return 0;
+    }
+    overwriteWithoutPrompt = (stubHeader.flags & SFX_OVERWRITE) != 0;
+    entryEncrypted = (stubHeader.flags & SFX_ASK_PASSWORD) != 0;
+    registerMeterClass(instance);
+    if (!showStartupMessage()) return 0;
+    autoUnzip = (stubHeader.flags & SFX_AUTO_UNZIP) != 0;
+    parseCommandLine(arguments);
+    runMainDialog();
+    tearDown();
     return 0;
 }

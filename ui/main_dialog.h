@@ -19,5 +19,6 @@ enum MainDialogControl {
 
 extern HWND mainDialog;    // null until the dialog initialises
 extern bool meterVisible;  // the meter is showing for the current run
+extern UINT_PTR meterTimer;  // the meter timer while it runs, else 0
 
 INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

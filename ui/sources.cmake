@@ -1,5 +1,10 @@
 # Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
 list(APPEND PURE_SOURCES
+  ui/meter_rules.cpp
+  ui/dialog_texts.cpp
 )
 list(APPEND WIN32_SOURCES
+  ui/main_dialog.cpp
+  ui/meter.cpp
+  ui/busy_pump.cpp
 )

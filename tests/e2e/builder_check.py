@@ -134,7 +134,8 @@ def check_layout(name, sfx, stub, strings, flags):
     check(last["va"] == align(previous_end, pe["section_alignment"]), "%s: _brixel_ address" % name)
     check(pe["image_size"] == align(last["va"] + last["vsize"], pe["section_alignment"]), "%s: SizeOfImage" % name)
     check(last["chars"] == SECTION_CHARACTERISTICS, "%s: _brixel_ characteristics %#x" % (name, last["chars"]))
-    check(last["header_offset"] + 40 <= min(s["rawptr"] for s in sections), "%s: section table fits" % name)
+    check(last["header_offset"] + 40 <= min(s["rawptr"] for s in sections if s["rawsize"]),
+          "%s: section table fits" % name)
 
     # Apart from the fields the builder owns, the stub is copied unchanged.
     e = stub_pe["e_lfanew"]

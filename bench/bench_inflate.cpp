@@ -1,0 +1,197 @@
+// Inflate benchmark: our decoder (memory mode) plus our CRC-32 against zlib's
+// inflate plus zlib's crc32, over the same raw deflate streams (zlib level 6)
+// of a mixed corpus, one stream per file as in an archive. Prints MB/s of
+// output for both, the CRC-32 alone for both, and as its last line
+// "inflate speed vs zlib: R" with R = ours / zlib.
+//
+// Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
+#include <zlib.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+#include "decode/inflate.h"
+#include "extract/crc32.h"
+#include "extract/entry_stream.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const int ROUNDS = 5;
+
+struct Entry {
+    Bytes data;
+    Bytes packed;
+};
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench-inflate: %s\n", what);
+    std::exit(1);
+}
+
+std::vector<Entry> loadCorpus(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) fail("cannot open the corpus folder");
+    while (dirent* item = readdir(listing))
+        if (item->d_name[0] != '.' && std::strcmp(item->d_name, "COMPLETE") != 0)
+            names.push_back(item->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    std::vector<Entry> entries;
+    for (const std::string& name : names) {
+        FILE* file = std::fopen((dir + "/" + name).c_str(), "rb");
+        if (!file) continue;
+        Entry entry;
+        unsigned char chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            entry.data.insert(entry.data.end(), chunk, chunk + got);
+        std::fclose(file);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void compressAll(std::vector<Entry>& entries)
+{
+    for (Entry& entry : entries) {
+        z_stream stream = {};
+        if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) fail("deflateInit2");
+        entry.packed.resize(deflateBound(&stream, entry.data.size()));
+        stream.next_in = entry.data.data();
+        stream.avail_in = unsigned(entry.data.size());
+        stream.next_out = entry.packed.data();
+        stream.avail_out = unsigned(entry.packed.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) fail("deflate");
+        entry.packed.resize(stream.total_out);
+        deflateEnd(&stream);
+    }
+}
+
+double seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One pass of our decoder over every entry; returns the CRCs' sum as a check
+// that the work is used.
+uint32_t oursOnce(const std::vector<Entry>& entries, Bytes& destination)
+{
+    uint32_t sum = 0;
+    for (const Entry& entry : entries) {
+        if (decodeIntoMemory(entry.packed.data(), unsigned(entry.packed.size()), destination.data(),
+                             unsigned(entry.data.size())) != INFLATE_OK)
+            fail("our decoder failed");
+        entryOutput.crc = 0xFFFFFFFF;
+        crcUpdate(destination.data(), uint32_t(entry.data.size()));
+        sum += ~entryOutput.crc;
+    }
+    return sum;
+}
+
+uint32_t zlibOnce(const std::vector<Entry>& entries, Bytes& destination, z_stream& stream)
+{
+    uint32_t sum = 0;
+    for (const Entry& entry : entries) {
+        inflateReset(&stream);
+        stream.next_in = const_cast<unsigned char*>(entry.packed.data());
+        stream.avail_in = unsigned(entry.packed.size());
+        stream.next_out = destination.data();
+        stream.avail_out = unsigned(destination.size());
+        if (inflate(&stream, Z_FINISH) != Z_STREAM_END) fail("zlib failed");
+        sum += uint32_t(crc32(0, destination.data(), unsigned(entry.data.size())));
+    }
+    return sum;
+}
+
+template <typename Pass>
+double bestTime(Pass pass, uint32_t expected)
+{
+    double best = 1e30;
+    for (int round = 0; round < ROUNDS; ++round) {
+        double start = seconds();
+        uint32_t check = pass();
+        double time = seconds() - start;
+        if (check != expected) fail("checksums differ between passes");
+        best = std::min(best, time);
+    }
+    return best;
+}
+
+}  // namespace
+
+// What the decoder needs from the program that links it. In memory mode
+// there is no refill and no file flush.
+uint32_t refillInput() { fail("refill in memory mode"); }
+void flushOutputToFile() { fail("file flush in memory mode"); }
+void* allocateDecodeTable(unsigned bytes) { return std::calloc(1, bytes); }
+void releaseDecodeTable(void* block) { std::free(block); }
+void reportNoMemory() { fail("not enough memory"); }
+
+int main(int argc, char** argv)
+{
+    std::string dir = argc > 1 ? argv[1] : BENCH_DEFAULT_CORPUS;
+    if (argc <= 1) {
+        std::string command = std::string(BENCH_PYTHON " " BENCH_CORPUS_SCRIPT " '") + dir + "'";
+        if (std::system(command.c_str()) != 0) fail("making the corpus failed");
+    }
+    std::vector<Entry> entries = loadCorpus(dir);
+    if (entries.empty()) fail("the corpus is empty");
+    compressAll(entries);
+    size_t total = 0, packedTotal = 0, largest = 0;
+    for (const Entry& entry : entries) {
+        total += entry.data.size();
+        packedTotal += entry.packed.size();
+        largest = std::max(largest, entry.data.size());
+    }
+    std::printf("corpus: %s: %zu files, %.1f MB, packed %.1f MB (zlib level 6)\n", dir.c_str(),
+                entries.size(), total / 1e6, packedTotal / 1e6);
+
+    static unsigned char window[WINDOW_ALLOCATION];
+    inflateWindow = window;
+    buildCrcTable();
+    Bytes destination(largest + 1);
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK) fail("inflateInit2");
+
+    // Both decoders must give back every file exactly, with the right CRC.
+    uint32_t expected = 0;
+    for (const Entry& entry : entries) {
+        decodeIntoMemory(entry.packed.data(), unsigned(entry.packed.size()), destination.data(),
+                         unsigned(entry.data.size()));
+        if (std::memcmp(destination.data(), entry.data.data(), entry.data.size()) != 0)
+            fail("our decoder gave different bytes");
+        expected += uint32_t(crc32(0, entry.data.data(), unsigned(entry.data.size())));
+    }
+
+    double ours = bestTime([&] { return oursOnce(entries, destination); }, expected);
+    double theirs = bestTime([&] { return zlibOnce(entries, destination, stream); }, expected);
+    inflateEnd(&stream);
+
+    Bytes all;
+    for (const Entry& entry : entries) all.insert(all.end(), entry.data.begin(), entry.data.end());
+    uint32_t allCrc = uint32_t(crc32(0, all.data(), unsigned(all.size())));
+    double ourCrc = bestTime([&] {
+        entryOutput.crc = 0xFFFFFFFF;
+        crcUpdate(all.data(), uint32_t(all.size()));
+        return ~entryOutput.crc;
+    }, allCrc);
+    double zlibCrc = bestTime([&] { return uint32_t(crc32(0, all.data(), unsigned(all.size()))); },
+                              allCrc);
+
+    double ourSpeed = total / ours / 1e6, zlibSpeed = total / theirs / 1e6;
+    std::printf("best of %d rounds, MB/s of output (1 MB = 10^6 bytes)\n", ROUNDS);
+    std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   ratio %.2f\n",
+                total / ourCrc / 1e6, total / zlibCrc / 1e6, zlibCrc / ourCrc);
+    std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s\n", ourSpeed, zlibSpeed);
+    std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
+    return 0;
+}

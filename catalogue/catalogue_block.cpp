@@ -1,0 +1,3 @@
+#include "catalogue.h"
+
+unsigned char* catalogue;

@@ -1,0 +1,32 @@
+# The stub's parts made at build time by host programs: the packed message
+# catalogue (catpack, built by the host world and handed in as CATPACK) and
+# the program icon, the stub's only resource.
+if(NOT CATPACK)
+  message(FATAL_ERROR "The stub needs the catalogue packer: configure the top-level "
+                      "build, which builds catpack and passes -DCATPACK=<path>.")
+endif()
+
+set(CATALOGUE_SOURCE_FILES
+  ${CMAKE_SOURCE_DIR}/catalogue/messages.txt
+  ${CMAKE_SOURCE_DIR}/catalogue/main_dialog.txt
+  ${CMAKE_SOURCE_DIR}/catalogue/password_dialog.txt)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp
+  COMMAND ${CATPACK} ${CATALOGUE_SOURCE_FILES} ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp
+  DEPENDS ${CATPACK} ${CATALOGUE_SOURCE_FILES}
+  COMMENT "Packing the message catalogue"
+  VERBATIM)
+list(APPEND STUB_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp)
+
+# stub/brixel.rc (in the stub's sources) names brixel.ico, drawn here.
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_icon.py ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.py
+  COMMENT "Drawing the program icon"
+  VERBATIM)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/brixel.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)
+list(APPEND STUB_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)

@@ -1,0 +1,47 @@
+// The two ends of every decoding: nextByte feeds the compressed bytes, either
+// refilled from the archive (file mode) or straight from a packed block in
+// memory (memory mode); flushOutput hands on each full output buffer.
+#pragma once
+#include "extract_state.h"
+
+// Supplied by the program that links the extraction engine (the stub:
+// entry_input.cpp and the entry output; the native tests: doubles).
+//
+// Reads the next chunk of the current entry (at most IO_CHUNK_SIZE bytes)
+// into archiveInput.buffer, points cursor at it and sets available to the
+// bytes got minus the one nextByte is about to take. Returns the bytes got;
+// 0 (with available 0) at the entry's end.
+uint32_t refillInput();
+// File mode flush: progress, CRC over the buffer, write, busy pump; then
+// cursor back to the buffer's start and count 0.
+void flushOutputToFile();
+
+uint32_t nextByteAfterBuffer(uint16_t* byte);
+
+// Stores the next input byte in `byte` and returns 8, or returns 0 and leaves
+// `byte` alone when the input has ended. In memory mode the input ends with
+// the caller's block; in file mode with the entry's compressed data.
+inline uint32_t nextByte(uint16_t* byte)
+{
+    if (archiveInput.available > 0) {
+        --archiveInput.available;
+        *byte = *archiveInput.cursor++;
+        return 8;
+    }
+    return nextByteAfterBuffer(byte);
+}
+
+// Appends bytes at entryOutput.cursor and adds them to count. The caller
+// keeps each piece within the IO_CHUNK_SIZE mark and flushes at the mark.
+void putOutputBytes(const unsigned char* bytes, unsigned length);
+
+// Called whenever entryOutput.count reaches IO_CHUNK_SIZE. In memory mode it
+// only resets count, so the cursor runs on through the destination block.
+void flushOutput();
+
+// Unpacks a raw deflate block from memory into a zero-filled destination of
+// `capacity` bytes (memory mode) and returns decodeStream's result. Nothing is
+// written past the destination's end. Afterwards memory mode is off and the
+// input is empty.
+int decodeIntoMemory(const unsigned char* packed, unsigned length, unsigned char* destination,
+                     unsigned capacity);

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the inflate fuzzer: zlib raw deflate streams of
+small mixed samples at every level and strategy, and a few hand-made
+streams (stored, fixed, empty). Each seed starts with the byte that picks the
+fuzzer's refill size. Usage: make_seeds.py SEED_DIR [CORPUS_DIR]"""
+import os
+import random
+import sys
+import zlib
+
+
+def samples():
+    rng = random.Random(5)
+    words = b"deflate window entry archive code length distance block stored the of a".split()
+    text = b" ".join(rng.choice(words) for _ in range(600))
+    runs = b"".join(bytes([rng.randrange(256)]) * rng.randrange(1, 300) for _ in range(20))
+    noise = bytes(rng.randrange(256) for _ in range(700))
+    mixed = (text[:900] + noise[:200] + runs[:1500]) * 3
+    return [text, runs, noise, mixed, b"", b"a", bytes(258 * 3)]
+
+
+def deflate(data, level, strategy):
+    packer = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
+    return packer.compress(data) + packer.flush()
+
+
+def main():
+    seed_dir = sys.argv[1]
+    os.makedirs(seed_dir, exist_ok=True)
+    for extra in sys.argv[2:]:
+        os.makedirs(extra, exist_ok=True)
+    strategies = [zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED, zlib.Z_HUFFMAN_ONLY, zlib.Z_RLE,
+                  zlib.Z_FIXED]
+    seeds = []
+    for s, data in enumerate(samples()):
+        for level in range(10):
+            for strategy in strategies:
+                seeds.append(deflate(data, level, strategy))
+    seeds.append(bytes([0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 0x41, 0x42]))
+    seeds.append(bytes([0x73, 0x04, 0x00]))  # fixed block: "A"
+    seeds.append(bytes([0x07]))              # block type 3
+    for i, seed in enumerate(seeds):
+        chunk = bytes([(i * 37) % 256])
+        with open(os.path.join(seed_dir, "seed-%03d" % i), "wb") as f:
+            f.write(chunk + seed)
+
+
+main()

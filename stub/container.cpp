@@ -1,0 +1,123 @@
+#include <windows.h>
+#include "container.h"
+#include "stub_header.h"
+#include "program_state.h"
+#include "recovery.h"
+#include "settings_block.h"
+#include "../catalogue/catalogue.h"
+#include "../extract/crc32.h"
+#include "../extract/signatures.h"
+#include "../stub/bytes.h"
+
+extern volatile StubHeader stubHeader;
+
+void openOwnFile()
+{
+    archiveInput.file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_WRITE);
+    if (archiveInput.file == HFILE_ERROR) {
+        archiveInput.file = NO_FILE;
+        reportHeaderCorrupt();
+    }
+}
+
+// Position of the magic in block[0..length), or length when it is absent.
+static uint32_t findMagic(const unsigned char* block, uint32_t length)
+{
+    // The magic is read from the loaded record, so the image holds it once.
+    unsigned char magic[STUB_MAGIC_SIZE];
+    for (unsigned i = 0; i < STUB_MAGIC_SIZE; ++i) magic[i] = stubHeader.magic[i];
+    if (length < STUB_MAGIC_SIZE) return length;
+    for (uint32_t position = 0; position <= length - STUB_MAGIC_SIZE; ++position)
+        if (equalBytes(block + position, magic, STUB_MAGIC_SIZE)) return position;
+    return length;
+}
+
+void verifyStubChecksum(uint32_t length, uint32_t expected)
+{
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
+    unsigned char* block = handle ? static_cast<unsigned char*>(GlobalLock(handle)) : 0;
+    if (!block) reportHeaderCorrupt();
+    if (_llseek(archiveInput.file, 0, FILE_BEGIN) != 0 || length == 0) reportHeaderCorrupt();
+    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+
+    uint32_t magicAt = findMagic(block, length);
+    if (magicAt == length) reportHeaderCorrupt();
+    // The checksum counts its own field as zero; the field may run past a
+    // magic found at the very end, so clear only what lies inside the block.
+    for (uint32_t i = magicAt + STUB_OFFSET_STUB_CRC; i < magicAt + STUB_OFFSET_STUB_CRC + 4 && i < length; ++i)
+        block[i] = 0;
+
+    uint32_t start = 0;
+    if (stubHeader.flags & SFX_CRC_AFTER_HEADERS) {
+        if (length < DOS_LFANEW_OFFSET + 4) reportHeaderCorrupt();
+        uint32_t lfanew;
+        copyBytes(&lfanew, block + DOS_LFANEW_OFFSET, 4);
+        start = lfanew + PE_HEADERS_SIZE;
+        if (start < lfanew || start > length) reportHeaderCorrupt();
+    }
+    entryOutput.crc = 0xFFFFFFFF;
+    crcUpdate(block + start, length - start);
+    entryOutput.crc = ~entryOutput.crc;
+    if (entryOutput.crc != expected) reportHeaderCorrupt();
+
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+void readSettingsBlock()
+{
+    uint32_t settingsOffset = stubHeader.settingsOffset;
+    if (settingsOffset == 0) return;
+    uint32_t archiveOffset = stubHeader.archiveOffset;
+    // A block that claims more than it may hold is cut to the first
+    // SETTINGS_BLOCK_MAX bytes, like its over-long strings.
+    uint32_t length = archiveOffset - settingsOffset;
+    if (archiveOffset < settingsOffset) reportHeaderCorrupt();
+    if (length > SETTINGS_BLOCK_MAX) length = SETTINGS_BLOCK_MAX;
+
+    static char block[SETTINGS_BLOCK_MAX];
+    if (_llseek(archiveInput.file, settingsOffset, FILE_BEGIN) != static_cast<LONG>(settingsOffset))
+        reportHeaderCorrupt();
+    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+
+    char* message = reinterpret_cast<char*>(LocalAlloc(LMEM_ZEROINIT, STARTUP_TEXT_SIZE));
+    if (!message) reportHeaderCorrupt();
+    if (splitSettingsBlock(block, length, stubHeader.flags, message)) {
+        startupText = message;
+    } else {
+        LocalFree(reinterpret_cast<HLOCAL>(message));
+    }
+}
+
+void verifyEndRecord()
+{
+    uint32_t offset = stubHeader.endRecordOffset;
+    unsigned char bytes[SIGNATURE_SIZE];
+    if (_llseek(archiveInput.file, offset, FILE_BEGIN) != static_cast<LONG>(offset) ||
+        _lread(archiveInput.file, bytes, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
+        !isSignature(bytes, SIGNATURE_END_RECORD))
+        showMessageAndUnwind(catalogueEntry(MSG_DAMAGED));
+}
+
+bool verifyEntryPoint()
+{
+    unsigned char* headers = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, PE_HEADERS_SIZE));
+    if (!headers) return false;
+    bool matches = false;
+    HFILE file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_NONE);
+    if (file != HFILE_ERROR) {
+        uint32_t lfanew = 0;
+        uint32_t entryPoint = 0;
+        if (_lread(file, headers, 64) == 64) {
+            copyBytes(&lfanew, headers + DOS_LFANEW_OFFSET, 4);
+            if (_llseek(file, lfanew, FILE_BEGIN) == static_cast<LONG>(lfanew) &&
+                _lread(file, headers, PE_HEADERS_SIZE) == PE_HEADERS_SIZE) {
+                copyBytes(&entryPoint, headers + PE_ENTRY_POINT_OFFSET, 4);
+                matches = entryPoint == stubHeader.entryPointRva;
+            }
+        }
+        _lclose(file);
+    }
+    LocalFree(reinterpret_cast<HLOCAL>(headers));
+    return matches;
+}

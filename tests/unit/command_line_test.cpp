@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "catalogue/catalogue.h"
+#include "decode/inflate.h"
+#include "extract/entry_stream.h"
+#include "stub/command_line.h"
+#include "stub/program_state.h"
+
+namespace {
+
+// The keywords come from the catalogue, so the tests read the real one.
+class CommandLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static std::vector<unsigned char> unpacked(CATALOGUE_BUFFER_SIZE);
+        static std::vector<unsigned char> window(32776);
+        inflateWindow = window.data();
+        decodeIntoMemory(packedCatalogue, packedCatalogueLength, unpacked.data(), CATALOGUE_BUFFER_SIZE);
+        catalogue = unpacked.data();
+    }
+    static void TearDownTestSuite() { catalogue = nullptr; }
+};
+
+struct SwitchCase {
+    const char* why;
+    const char* arguments;
+    bool autoBefore;
+    bool autoAfter;
+    const char* folderAfter;  // the settings block gave "SETTINGS"
+};
+
+const std::string LONG_ARGUMENT = "/auto " + std::string(300, 'A');
+const std::string CUT_FOLDER(260, 'A');
+
+class ParseCommandLine : public CommandLine, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(ParseCommandLine, ReadsTheFirstSwitchOnly)
+{
+    const SwitchCase& c = GetParam();
+    std::string text = c.arguments;
+    std::vector<char> arguments(text.begin(), text.end());
+    arguments.push_back(0);
+    autoUnzip = c.autoBefore;
+    std::snprintf(unzipFolder, sizeof unzipFolder, "SETTINGS");
+    parseCommandLine(arguments.data());
+    EXPECT_EQ(autoUnzip, c.autoAfter) << c.why;
+    EXPECT_STREQ(unzipFolder, c.folderAfter) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommandLine,
+    ::testing::Values(
+        SwitchCase{"quoted program name leaves a space; quoted folder", " /auto \"D:\\My Files\"", false, true,
+                   "D:\\My Files"},
+        SwitchCase{"-noauto clears the header's choice and ignores a folder", " -noauto D:\\x", true, false,
+                   "SETTINGS"},
+        SwitchCase{"/Auto alone keeps the settings folder", "/Auto", false, true, "SETTINGS"},
+        SwitchCase{"/autoexec takes the rest of the word, upper-cased", "/autoexec", false, true, "EXEC"},
+        SwitchCase{"/au is shorter than AUTO: nothing happens", "/au", false, false, "SETTINGS"},
+        SwitchCase{"an unquoted folder keeps its spaces", "/auto D:\\a b", false, true, "D:\\a b"},
+        SwitchCase{"an opening quote without a closing one", "/auto \"D:\\a b", false, true, "D:\\a b"},
+        SwitchCase{"the hyphen inside a path is the first switch", "C:\\x-y /auto", false, false, "SETTINGS"},
+        SwitchCase{"no switch character at all", "plain words", true, true, "SETTINGS"},
+        SwitchCase{"/auto followed by spaces only", "/auto   ", false, true, "SETTINGS"},
+        SwitchCase{"a folder longer than 260 characters is cut", LONG_ARGUMENT.c_str(), false, true,
+                   CUT_FOLDER.c_str()}));
+
+struct InfoCase {
+    const char* why;
+    const char* arguments;
+    bool expected;
+};
+
+class InfoSwitch : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoSwitch, MatchesTheExactBytesAnywhere)
+{
+    EXPECT_EQ(hasInfoSwitch(GetParam().arguments), GetParam().expected) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InfoSwitch,
+                         ::testing::Values(InfoCase{"the switch itself", " -info", true},
+                                           InfoCase{"inside a folder name", "/auto C:\\my-information", true},
+                                           InfoCase{"case matters", "-INFO", false},
+                                           InfoCase{"cut short at the end", "-inf", false},
+                                           InfoCase{"empty text", "", false}));
+
+}  // namespace

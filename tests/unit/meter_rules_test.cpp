@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include "stub/stub_header.h"
+#include "ui/meter_rules.h"
+
+struct TimerCase {
+    uint32_t endRecordOffset;
+    uint32_t flags;
+    bool waits;
+    const char* why;
+};
+
+TEST(MeterRules, SmallNormalArchivesWaitForTheTimer)
+{
+    const TimerCase cases[] = {
+        {0, 0, true, "an empty offset is a small archive"},
+        {METER_THRESHOLD - 1, 0, true, "just below 512 KiB waits"},
+        {METER_THRESHOLD, 0, false, "512 KiB itself shows at once"},
+        {METER_THRESHOLD + 1, SFX_OVERWRITE, false, "other flags do not matter"},
+        {100, SFX_SPANNED, false, "spanned sets show at once, however small"},
+        {0x80000000u, 0, true, "the comparison is signed: offsets of 2 GiB and more count as small"},
+    };
+    for (const TimerCase& c : cases)
+        EXPECT_EQ(meterWaitsForTimer(c.endRecordOffset, c.flags), c.waits) << c.why;
+}
+
+TEST(MeterRules, GracePeriodShowsTheMeterOnlyUnderAThirdDone)
+{
+    const struct {
+        uint32_t done, total;
+        bool shows;
+    } cases[] = {
+        {0, 3, true},      // a third of 3 is 1
+        {1, 3, false},
+        {332, 1000, true}, // 1000 / 3 truncates to 333
+        {333, 1000, false},
+        {0, 2, false},     // a third of 2 truncates to 0: never shown
+        {0, 0, false},
+        {0x55555554u, 0xFFFFFFFFu, true},  // unsigned: no overflow at the top
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(meterShowsAfterGrace(c.done, c.total), c.shows) << c.done << " of " << c.total;
+}
+
+TEST(MeterRules, SplitPoint)
+{
+    const struct {
+        int width;
+        uint16_t position, range;
+        int split;
+        const char* why;
+    } cases[] = {
+        {217, 50, 100, 108, "half of an odd width truncates"},
+        {200, 0, 100, 0, "nothing done"},
+        {200, 100, 100, 200, "all done"},
+        {200, 150, 100, 200, "past the range fills the bar, no more"},
+        {200, 50, 0, 0, "range 0 paints as empty"},
+        {200, 0, 0, 0, "range 0 with position 0"},
+        {3, 2, 3, 2, "exact thirds"},
+        {1000, 65534, 65535, 999, "16-bit values do not overflow"},
+        {100000, 65534, 65535, 99998, "nor does a wide control"},
+        {2000000000, 1, 3, 666666666, "nor the widest"},
+        {0, 50, 100, 0, "no width"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(meterSplitPoint(c.width, c.position, c.range), c.split) << c.why;
+}
+
+TEST(MeterRules, FontHeightIsSixPointsTruncated)
+{
+    const struct {
+        int dpi, height;
+    } cases[] = {{96, -8}, {120, -10}, {72, -6}, {100, -8}, {144, -12}, {11, 0}};
+    for (const auto& c : cases) EXPECT_EQ(meterFontHeight(c.dpi), c.height) << c.dpi;
+}
+
+TEST(MeterRules, TextTopIsAQuarterOfTheSpareHeight)
+{
+    EXPECT_EQ(meterTextTop(18, 10), 2);
+    EXPECT_EQ(meterTextTop(21, 10), 2);  // 11 / 4 truncates
+    EXPECT_EQ(meterTextTop(10, 10), 0);
+    EXPECT_EQ(meterTextTop(8, 13), -2);  // a text taller than the bar starts above it
+}

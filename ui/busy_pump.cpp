@@ -1,0 +1,45 @@
+#include "busy_pump.h"
+#include <windows.h>
+#include "main_dialog.h"
+#include "../catalogue/catalogue.h"
+#include "../catalogue/plain_texts.h"
+#include "../stub/startup.h"
+
+static bool isDialogInput(HWND window)
+{
+    return window == mainDialog || GetParent(window) == mainDialog;
+}
+
+bool busyPump()
+{
+    MSG message;
+    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+        switch (message.message) {
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            SetCursor(waitCursor);
+            continue;
+        case WM_CHAR:
+            // A character counts as input only when its transition bit is set.
+            if (!(message.lParam & 0x80000000)) continue;
+            break;
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            break;
+        default:
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        // Input is never dispatched, so a click or key cannot act on a button
+        // while a run is in progress. Input for other windows is dropped; on
+        // the dialog it asks, and the rest of the queue waits for the next call.
+        if (isDialogInput(message.hwnd))
+            return MessageBoxA(mainDialog, catalogueEntry(MSG_ABORT_QUESTION), PROGRAM_TITLE,
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
+    return false;
+}

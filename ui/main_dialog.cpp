@@ -1,0 +1,335 @@
+#include "main_dialog.h"
+#include <shlobj.h>
+#include "dialog_texts.h"
+#include "meter.h"
+#include "meter_rules.h"
+#include "../catalogue/catalogue.h"
+#include "../catalogue/plain_texts.h"
+#include "../extract/target_paths.h"
+#include "../extract/walker.h"
+#include "../stub/bytes.h"
+#include "../stub/program_state.h"
+#include "../stub/startup.h"
+#include "../stub/stub_header.h"
+
+extern volatile StubHeader stubHeader;
+
+HWND mainDialog;
+bool meterVisible;
+UINT_PTR meterTimer;
+
+const UINT_PTR METER_TIMER_ID = 69;
+const UINT METER_TIMER_PERIOD = 500;  // milliseconds
+const unsigned LINE_BUFFER_SIZE = 300;     // introduction line, title, result line
+const unsigned DISPLAY_NAME_SIZE = 512;    // the folder browser's display name
+const unsigned HELP_BUFFER_SIZE = 500;
+const unsigned FOLDER_FIELD_LIMIT = PATH_BUFFER_SIZE - 1;
+const UINT BROWSE_FLAGS = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+const char TITLE_PATTERN[] = "%s - %s";
+
+// Copies name into cut (PATH_BUFFER_SIZE bytes), shortened at a character
+// boundary to at most room bytes, so that a format with it stays in its buffer.
+static const char* cutName(char* cut, const char* name, unsigned room)
+{
+    if (room > PATH_BUFFER_SIZE - 1) room = PATH_BUFFER_SIZE - 1;
+    const char* end = name;
+    for (;;) {
+        const char* next = CharNextA(end);
+        if (next == end || static_cast<unsigned>(next - name) > room) break;
+        end = next;
+    }
+    unsigned length = static_cast<unsigned>(end - name);
+    copyBytes(cut, name, length);
+    cut[length] = 0;
+    return cut;
+}
+
+static void setStatus(HWND dialog, const char* text)
+{
+    SetDlgItemTextA(dialog, ID_STATUS, text);
+}
+
+// The meter takes the status line's place for the rest of the run.
+static void showMeter(HWND dialog, HWND meter)
+{
+    ShowWindow(GetDlgItem(dialog, ID_STATUS), SW_HIDE);
+    meterVisible = true;
+    ShowWindow(meter, SW_SHOW);
+    InvalidateRect(meter, 0, FALSE);
+}
+
+static void repaintDialog()
+{
+    InvalidateRect(mainDialog, 0, FALSE);
+    UpdateWindow(mainDialog);
+}
+
+static void centreOnScreen(HWND dialog)
+{
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    int x = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
+    SetWindowPos(dialog, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+static void setIntroduction(HWND dialog)
+{
+    const char* pattern = catalogueEntry(MSG_INTRODUCTION);
+    const char* name = introductionName(fileNamePart(ownPath), catalogueEntry(MSG_THIS_FILE));
+    char cut[PATH_BUFFER_SIZE];
+    char line[LINE_BUFFER_SIZE];
+    wsprintfA(line, pattern, cutName(cut, name, nameRoom(LINE_BUFFER_SIZE, pattern, 0)));
+    SetDlgItemTextA(dialog, ID_INTRODUCTION, line);
+}
+
+static void setTitle(HWND dialog)
+{
+    if (stubHeader.flags & SFX_CAPTION_TITLE) {
+        SetWindowTextA(dialog, captionText[0] ? captionText : catalogueEntry(MSG_SETUP));
+        return;
+    }
+    char cut[PATH_BUFFER_SIZE];
+    char title[LINE_BUFFER_SIZE];
+    unsigned room = nameRoom(LINE_BUFFER_SIZE, TITLE_PATTERN, lstrlenA(PROGRAM_TITLE));
+    wsprintfA(title, TITLE_PATTERN, PROGRAM_TITLE, cutName(cut, fileNamePart(ownPath), room));
+    SetWindowTextA(dialog, title);
+}
+
+// An empty folder becomes a temporary folder (or stays empty when there is
+// none); "." becomes the folder that holds the running file, which is the
+// current folder at this point.
+static void fillDefaultFolder(HWND dialog)
+{
+    if (!unzipFolder[0]) {
+        chooseTempFolder(unzipFolder);
+    } else if (unzipFolder[0] == '.' && !unzipFolder[1]) {
+        char current[PATH_BUFFER_SIZE];
+        DWORD length = GetCurrentDirectoryA(PATH_BUFFER_SIZE, current);
+        if (length && length < PATH_BUFFER_SIZE) copyBytes(unzipFolder, current, length + 1);
+    }
+    SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
+}
+
+static INT_PTR onInitDialog(HWND dialog)
+{
+    if (substituteFont) SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(substituteFont), TRUE);
+    centreOnScreen(dialog);
+    if (!shBrowseForFolder || !shGetMalloc || !shGetPathFromIdList || !newShell)
+        DestroyWindow(GetDlgItem(dialog, ID_BROWSE));
+    SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_SETCHECK, overwriteWithoutPrompt, 0);
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    if (meter) ShowWindow(meter, SW_HIDE);
+    runActive = false;
+    setIntroduction(dialog);
+    setTitle(dialog);
+    SendDlgItemMessageA(dialog, ID_FOLDER, EM_LIMITTEXT, FOLDER_FIELD_LIMIT, 0);
+    fillDefaultFolder(dialog);
+    mainDialog = dialog;
+    ShowWindow(GetDlgItem(dialog, ID_UNUSED_CHECK), SW_HIDE);
+    setStatus(dialog, "");
+    if (autoUnzip) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    SetForegroundWindow(dialog);
+    SetActiveWindow(dialog);
+    return TRUE;
+}
+
+// The substitute font goes to the two static lines only; the other
+// controls keep the template's font.
+static INT_PTR onSetFont(HWND dialog)
+{
+    if (substituteFont) {
+        const int lines[] = {ID_INTRODUCTION, ID_STATUS};
+        for (int id : lines) {
+            HWND line = GetDlgItem(dialog, id);
+            if (line) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(substituteFont), TRUE);
+        }
+    }
+    return FALSE;
+}
+
+// Small archives get a grace period: the timer shows the meter only for a
+// run still under a third done. Large and spanned ones show it at once, as
+// does a timer that could not be set.
+static void prepareMeter(HWND dialog)
+{
+    meterVisible = false;
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    if (!meter) return;
+    SendMessageA(meter, MM_SETPOS, 0, 0);
+    SendMessageA(meter, MM_SETRANGE, METER_DEFAULT_RANGE, 0);
+    meterTimer = 0;
+    if (meterWaitsForTimer(stubHeader.endRecordOffset, stubHeader.flags))
+        meterTimer = SetTimer(dialog, METER_TIMER_ID, METER_TIMER_PERIOD, 0);
+    if (!meterTimer) showMeter(dialog, meter);
+}
+
+static void stopMeterTimer(HWND dialog)
+{
+    if (!meterTimer) return;
+    KillTimer(dialog, METER_TIMER_ID);
+    meterTimer = 0;
+}
+
+static void finishMeter(HWND dialog)
+{
+    stopMeterTimer(dialog);
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    if (meter) SendMessageA(meter, MM_SETPOS, METER_DEFAULT_RANGE, 0);
+    repaintDialog();
+    if (meter && meterVisible) ShowWindow(meter, SW_HIDE);
+    repaintDialog();
+}
+
+static void reportSuccess(HWND dialog)
+{
+    char line[LINE_BUFFER_SIZE];
+    wsprintfA(line, catalogueEntry(MSG_FILES_UNZIPPED), static_cast<int>(filesDone));
+    setStatus(dialog, line);
+    if (autoUnzip)
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    else
+        MessageBoxA(mainDialog, line, PROGRAM_TITLE, MB_OK);
+}
+
+// Reads the folder and the check box, refuses an unusable folder, then runs
+// the extraction inside this handler; the busy pump keeps the dialog alive.
+static void runUnzip(HWND dialog)
+{
+    overwriteWithoutPrompt = SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    GetDlgItemTextA(dialog, ID_FOLDER, unzipFolder, PATH_BUFFER_SIZE);
+    if (!unzipFolder[0]) {
+        MessageBoxA(dialog, catalogueEntry(MSG_NO_FOLDER), PROGRAM_TITLE, MB_ICONERROR);
+        return;
+    }
+    if (hasDbcsSeparator(unzipFolder)) {
+        MessageBoxA(dialog, UNSUPPORTED_FOLDER_TEXT, PROGRAM_TITLE, MB_ICONERROR);
+        return;
+    }
+    setStatus(dialog, "");
+    prepareMeter(dialog);
+    bytesDone = 0;
+    meterMark = 0;
+    filesDone = 0;
+    int code = runExtraction();
+    finishMeter(dialog);
+    setStatus(dialog, "");
+    if (code) {
+        // The failing step has already said why; the program ends with the dialog.
+        setStatus(dialog, catalogueEntry(MSG_UNZIP_ABORTED));
+        EndDialog(dialog, 1);
+        return;
+    }
+    reportSuccess(dialog);
+}
+
+static INT_PTR onUnzip(HWND dialog)
+{
+    // Close stays the default button from the first run on.
+    SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+    SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    // Disabled, the button keeps a second run from starting inside this one.
+    EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+    runUnzip(dialog);
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    return FALSE;
+}
+
+static INT_PTR onHelp()
+{
+    const char* pattern = catalogueEntry(MSG_HELP);
+    char cut[PATH_BUFFER_SIZE];
+    char help[HELP_BUFFER_SIZE];
+    wsprintfA(help, pattern, cutName(cut, fileNamePart(ownPath), nameRoom(HELP_BUFFER_SIZE, pattern, 0)));
+    MessageBoxA(mainDialog, help, PROGRAM_TITLE, MB_OK);
+    return FALSE;
+}
+
+static INT_PTR onAbout(HWND dialog)
+{
+    MessageBoxA(dialog, catalogueEntry(MSG_ABOUT), PROGRAM_TITLE, MB_OK);
+    return FALSE;
+}
+
+// The full archiver is not looked for yet: the answer is always that it is
+// not installed, and the dialog stays.
+static INT_PTR onRunArchiver()
+{
+    MessageBoxA(mainDialog, catalogueEntry(MSG_ARCHIVER_NOT_FOUND), PROGRAM_TITLE, MB_OK);
+    return FALSE;
+}
+
+// The shell's folder browser, loaded at run time. Its item list and the
+// allocator are released through the allocator's interface, so no COM
+// library is linked.
+static INT_PTR onBrowse(HWND dialog)
+{
+    if (!shGetMalloc || !shBrowseForFolder || !shGetPathFromIdList) return FALSE;
+    IMalloc* allocator = 0;
+    if (FAILED(shGetMalloc(reinterpret_cast<LPVOID*>(&allocator))) || !allocator) return FALSE;
+    char displayName[DISPLAY_NAME_SIZE];
+    BROWSEINFOA browse;
+    fillBytes(&browse, 0, sizeof browse);
+    browse.hwndOwner = dialog;
+    browse.pszDisplayName = displayName;
+    browse.lpszTitle = catalogueEntry(MSG_BROWSE_TITLE);
+    browse.ulFlags = BROWSE_FLAGS;
+    LPVOID itemList = shBrowseForFolder(&browse);
+    if (itemList) {
+        // The path is at most MAX_PATH characters: it fits unzipFolder.
+        if (shGetPathFromIdList(itemList, unzipFolder)) SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
+        allocator->Free(itemList);
+    }
+    allocator->Release();
+    return FALSE;
+}
+
+// Only clicks (notification code 0) and the commands the dialog posts to
+// itself act: the whole wParam is the command.
+static INT_PTR onCommand(HWND dialog, WPARAM command)
+{
+    switch (command) {
+    case IDOK:
+        return onUnzip(dialog);
+    case IDCANCEL:
+        EndDialog(dialog, 1);
+        return TRUE;
+    case ID_HELP:
+        return onHelp();
+    case ID_ABOUT:
+        return onAbout(dialog);
+    case ID_RUN_ARCHIVER:
+        return onRunArchiver();
+    case ID_BROWSE:
+        return onBrowse(dialog);
+    }
+    return FALSE;
+}
+
+// One tick decides whether a small archive's run shows the meter. A tick
+// while a box owned by the dialog is open is left to the next one.
+static INT_PTR onTimer(HWND dialog, WPARAM id)
+{
+    if (id != METER_TIMER_ID || GetLastActivePopup(dialog) != dialog) return FALSE;
+    stopMeterTimer(dialog);
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    if (meter && runActive && meterShowsAfterGrace(bytesDone, stubHeader.totalUncompressed))
+        showMeter(dialog, meter);
+    return FALSE;
+}
+
+INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return onInitDialog(dialog);
+    case WM_SETFONT:
+        return onSetFont(dialog);
+    case WM_COMMAND:
+        return onCommand(dialog, wParam);
+    case WM_TIMER:
+        return onTimer(dialog, wParam);
+    }
+    return FALSE;
+}

@@ -1,0 +1,126 @@
+#include "meter.h"
+#include "meter_rules.h"
+#include "../extract/entry_output.h"
+#include "../stub/bytes.h"
+
+// Range and position live in the window's extra bytes as two 16-bit words.
+const int METER_RANGE_OFFSET = 0;
+const int METER_POSITION_OFFSET = 2;
+const int METER_EXTRA_BYTES = 4;
+const unsigned METER_TEXT_SIZE = 100;
+const char METER_CLASS_NAME[] = "Meter";
+const char METER_FACE_NAME[] = "MS Sans Serif";
+
+enum MeterFontMode { METER_FONT_MAKE, METER_FONT_RESTORE };
+
+// Make mode: creates the meter font, selects it into context and returns the
+// font it replaced, or null when no font could be made. Restore mode: selects
+// earlier back and deletes the meter font it replaces.
+static HFONT selectMeterFont(HDC context, HFONT earlier, MeterFontMode mode)
+{
+    if (mode == METER_FONT_RESTORE) {
+        if (earlier) {
+            HGDIOBJ replaced = SelectObject(context, earlier);
+            if (replaced) DeleteObject(replaced);
+        }
+        return 0;
+    }
+    HDC screen = CreateDCA("DISPLAY", 0, 0, 0);
+    LOGFONTA description;
+    fillBytes(&description, 0, sizeof description);
+    copyBytes(description.lfFaceName, METER_FACE_NAME, sizeof METER_FACE_NAME);
+    description.lfCharSet = SHIFTJIS_CHARSET;
+    description.lfHeight = meterFontHeight(screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0);
+    HFONT font = CreateFontIndirectA(&description);
+    if (screen) DeleteDC(screen);
+    if (!font) return 0;
+    return static_cast<HFONT>(SelectObject(context, font));
+}
+
+// One half of the bar: its rectangle filled with the background colour and
+// the text drawn clipped to it, so that both halves read as one line.
+static void paintPart(HDC context, const RECT& part, int background, int foreground, POINT at,
+                      const char* text)
+{
+    SetBkColor(context, GetSysColor(background));
+    SetTextColor(context, GetSysColor(foreground));
+    ExtTextOutA(context, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &part, text, lstrlenA(text), 0);
+}
+
+static void paintMeter(HWND meter)
+{
+    WORD range = static_cast<WORD>(SendMessageA(meter, MM_GETRANGE, 0, 0));
+    WORD position = static_cast<WORD>(SendMessageA(meter, MM_GETPOS, 0, 0));
+    char text[METER_TEXT_SIZE];
+    formatUnzipping(text, METER_TEXT_SIZE);
+
+    PAINTSTRUCT paint;
+    HDC context = BeginPaint(meter, &paint);
+    HFONT earlier = selectMeterFont(context, 0, METER_FONT_MAKE);
+    SetTextAlign(context, TA_CENTER | TA_TOP);
+    RECT client;
+    GetClientRect(meter, &client);
+    int split = meterSplitPoint(client.right, position, range);
+    RECT done = {0, 0, split, client.bottom};
+    RECT rest = {split, 0, client.right, client.bottom};
+
+    // Without a measured text height the done part is left out and the rest
+    // places its text as for a text of no height.
+    SIZE extent = {0, 0};
+    bool measured = GetTextExtentPoint32A(context, "X", 1, &extent);
+    POINT at = {client.right / 2, meterTextTop(client.bottom, measured ? extent.cy : 0)};
+    if (measured) paintPart(context, done, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, at, text);
+    paintPart(context, rest, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, at, text);
+
+    selectMeterFont(context, earlier, METER_FONT_RESTORE);
+    EndPaint(meter, &paint);
+}
+
+// Only the low 16 bits are kept; the control repaints at once.
+static void storeWord(HWND meter, int offset, WPARAM value)
+{
+    SetWindowWord(meter, offset, static_cast<WORD>(value));
+    InvalidateRect(meter, 0, FALSE);
+    UpdateWindow(meter);
+}
+
+static LRESULT CALLBACK meterWndProc(HWND meter, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MM_SETRANGE:
+        storeWord(meter, METER_RANGE_OFFSET, wParam);
+        return 0;
+    case MM_GETRANGE:
+        return static_cast<WORD>(GetWindowWord(meter, METER_RANGE_OFFSET));
+    case MM_SETPOS:
+        storeWord(meter, METER_POSITION_OFFSET, wParam);
+        return 0;
+    case MM_GETPOS:
+        return static_cast<WORD>(GetWindowWord(meter, METER_POSITION_OFFSET));
+    case WM_CREATE:
+        // A fresh meter shows half done until its owner sets it.
+        SendMessageA(meter, MM_SETRANGE, METER_DEFAULT_RANGE, 0);
+        SendMessageA(meter, MM_SETPOS, METER_DEFAULT_RANGE / 2, 0);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_PAINT:
+        paintMeter(meter);
+        return 0;
+    }
+    return DefWindowProcA(meter, message, wParam, lParam);
+}
+
+void registerMeterClass(HINSTANCE module)
+{
+    // No background brush: the two halves paint the whole client area opaquely.
+    WNDCLASSA meterClass;
+    fillBytes(&meterClass, 0, sizeof meterClass);
+    meterClass.style = CS_VREDRAW | CS_HREDRAW;
+    meterClass.lpfnWndProc = meterWndProc;
+    meterClass.cbWndExtra = METER_EXTRA_BYTES;
+    meterClass.hInstance = module;
+    meterClass.hCursor = LoadCursorA(0, IDC_ARROW);
+    meterClass.lpszClassName = METER_CLASS_NAME;
+    RegisterClassA(&meterClass);
+}

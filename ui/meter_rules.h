@@ -1,0 +1,27 @@
+// The arithmetic behind the progress meter: when a run shows it, where the
+// bar splits, and where its text goes. Free of Win32 so it is tested natively.
+#pragma once
+#include <stdint.h>
+
+const uint32_t METER_THRESHOLD = 0x80000;  // end records from here on show the meter at once
+const unsigned METER_DEFAULT_RANGE = 100;
+const unsigned METER_POINT_SIZE = 6;
+
+// True when the run waits for the meter timer before it decides: a normal
+// archive whose end record lies below METER_THRESHOLD (compared as signed).
+// Otherwise the meter shows from the start of the run.
+bool meterWaitsForTimer(uint32_t endRecordOffset, uint32_t flags);
+
+// True when, at the timer tick, the run is still under a third done.
+bool meterShowsAfterGrace(uint32_t bytesDone, uint32_t totalUncompressed);
+
+// The x where the done part ends: width × position / range, truncating.
+// Range 0 paints as empty; a position past the range fills the whole bar.
+// Range and position are the meter's 16-bit words.
+int meterSplitPoint(int width, uint16_t position, uint16_t range);
+
+// The font's character height (negative) for a screen of dotsPerInch.
+int meterFontHeight(int dotsPerInch);
+
+// Top of the text line: a quarter of the height the text leaves spare.
+int meterTextTop(int height, int textHeight);
