@@ -7,7 +7,7 @@ import os
 import time
 
 from extract_support import (Workspace, dos_time, file_time_differences, files_under, fixture_archives,
-                             make_sfx, raw_sfx, run_to_end, tool, unzip_reference, write_zip)
+                             make_sfx, patch_fields, raw_sfx, run_to_end, tool, unzip_reference, write_zip)
 from wine_harness import run_cases, win_path
 
 # A zone well away from UTC, spelled so that it needs no time zone database:
@@ -97,4 +97,29 @@ def out_of_range_dos_times_are_clamped():
         assert not failures, "\n".join(failures)
 
 
-run_cases(unzips_like_unzip, out_of_range_dos_times_are_clamped)
+# totalUncompressed as the header gives it -> why the case matters. The
+# archive lies beyond 512 KiB, so the meter shows from the start and every
+# 64 KiB of output moves it.
+TOTALS = [
+    (None, "the builder's total"),
+    (0, "no total: the percentage must not divide by zero"),
+    (1000, "a total far below the output: the meter must stay within its range"),
+]
+
+
+def large_archive_moves_the_meter():
+    with Workspace("large") as work:
+        data = os.urandom(700000)
+        archive = write_zip(work("large.zip"), [(b"large.bin", data, {}), (b"after.txt", b"after\r\n", {})])
+        for total, why in TOTALS:
+            out = work("out%s" % total)
+            exe = make_sfx(archive, work("large.exe"), "--auto", "--overwrite", "--folder", win_path(out))
+            if total is not None:
+                patch_fields(exe, totalUncompressed=total)
+            run_to_end(exe)
+            with open(os.path.join(out, "large.bin"), "rb") as f:
+                assert f.read() == data, why
+            assert os.path.exists(os.path.join(out, "after.txt")), why
+
+
+run_cases(unzips_like_unzip, out_of_range_dos_times_are_clamped, large_archive_moves_the_meter)
