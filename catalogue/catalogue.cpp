@@ -1,6 +1,6 @@
 #include <windows.h>
 #include "catalogue.h"
-#include "memory_decode.h"
+#include "../extract/entry_stream.h"
 #include "../decode/inflate.h"
 #include "../stub/recovery.h"
 #include "../stub/bytes.h"

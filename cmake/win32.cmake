@@ -4,12 +4,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
 # The stub runs without a C runtime: our own entry point, no exceptions, no
 # RTTI, libgcc only for 64-bit arithmetic and stack probes. Windows 95 and
 # NT 4 load only images that ask for subsystem and OS version 4.0.
+# Link-time optimisation and 4-byte stack alignment keep the image small.
 set(STUB_COMPILE_OPTIONS
   -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
-  -fno-ident -fomit-frame-pointer -Wall -Wextra)
+  -fno-ident -fomit-frame-pointer -mpreferred-stack-boundary=2 -flto -Wall -Wextra)
 set(STUB_LINK_OPTIONS
-  -nostdlib -s -static
+  -nostdlib -s -static -Os -flto
   -Wl,-e,_entryPoint@0
   -Wl,--subsystem,windows:4.0
   -Wl,--major-os-version,4,--minor-os-version,0
@@ -28,9 +29,11 @@ target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_B
 target_compile_options(sfxstub PRIVATE ${STUB_COMPILE_OPTIONS} -ffunction-sections)
 target_link_options(sfxstub PRIVATE ${STUB_LINK_OPTIONS})
 target_link_libraries(sfxstub PRIVATE ${STUB_LIBRARIES})
+# The byte routines must stay ordinary objects: the compiler emits calls to
+# memcpy and memset after link-time optimisation has already run.
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/stub/bytes.cpp ${CMAKE_SOURCE_DIR}/stub/compiler_support.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 add_custom_command(TARGET sfxstub POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfxstub> -P ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake)
 

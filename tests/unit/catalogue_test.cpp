@@ -1,38 +1,31 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "catalogue/catalogue.h"
+#include "decode/inflate.h"
+#include "extract/entry_stream.h"
+#include "stream_doubles.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// Unpacks into a block of the given size whose last two bytes are the guards
-// start-up puts there; the unpacked data must stop before them.
-Bytes unpack(const unsigned char* packed, unsigned length, unsigned blockSize, unsigned room)
+// Unpacks with our decoder in memory mode into a block whose last two bytes
+// are the guards start-up puts there; the unpacked data must stop before them.
+Bytes unpack(const unsigned char* packed, unsigned length, unsigned blockSize)
 {
+    resetDoubles();
     Bytes block(blockSize, 0);
     block[blockSize - 2] = 0xDE;
     block[blockSize - 1] = 0xAD;
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
-    stream.next_in = const_cast<unsigned char*>(packed);
-    stream.avail_in = length;
-    stream.next_out = block.data();
-    stream.avail_out = room;
-    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << "stream overruns its room or is damaged";
-    EXPECT_EQ(stream.avail_in, 0u);
-    inflateEnd(&stream);
+    EXPECT_EQ(decodeIntoMemory(packed, length, block.data(), blockSize), INFLATE_OK);
     EXPECT_EQ(block[blockSize - 2], 0xDE);
     EXPECT_EQ(block[blockSize - 1], 0xAD);
     return block;
 }
 
 struct CatalogueTest : ::testing::Test {
-    Bytes block = unpack(packedCatalogue, packedCatalogueLength, CATALOGUE_BUFFER_SIZE, CATALOGUE_LIMIT);
+    Bytes block = unpack(packedCatalogue, packedCatalogueLength, CATALOGUE_BUFFER_SIZE);
     void SetUp() override { catalogue = block.data(); }
     void TearDown() override { catalogue = nullptr; }
 };
@@ -232,8 +225,7 @@ TEST_F(CatalogueTest, MainDialogTemplateHasItsFourteenControlsInTabOrder)
 
 TEST(PasswordTemplate, UnpacksToTheFourControlPrompt)
 {
-    Bytes block = unpack(packedPasswordTemplate, packedPasswordTemplateLength,
-                         PASSWORD_TEMPLATE_SIZE + 2, PASSWORD_TEMPLATE_SIZE);
+    Bytes block = unpack(packedPasswordTemplate, packedPasswordTemplateLength, PASSWORD_TEMPLATE_SIZE + 2);
     Dialog dialog = readDialog(block, 0);
     expectClassicHeader(dialog);
     EXPECT_EQ(dialog.title, "Brixel Self-Extractor - Password");
