@@ -7,7 +7,7 @@ import subprocess
 
 from extract_support import (ID_FOLDER, ID_OVERWRITE, ID_UNZIP, IDCANCEL, IDNO, IDOK, IDYES, MESSAGE_TEXT,
                              TITLE, Workspace, files_under, make_sfx, run_to_end, write_zip)
-from wine_harness import driver, run, run_cases, start, win_path
+from wine_harness import driver, map_unc, run, run_cases, start, win_path
 
 SAMPLE = [
     (b"a.txt", b"first file\r\n", {}),
@@ -74,6 +74,15 @@ def relative_folder_is_below_the_self_extractors_folder():
         with start(exe, cwd="/") as program:
             assert program.wait(60) == 0
         assert written(work("bin", "rel", "out")) == EXPECTED
+
+
+def unc_folder_creates_only_below_the_share():
+    # Server and share are never created; the folders below them are.
+    with Workspace("modes") as work:
+        os.makedirs(work("share"))
+        map_unc("srv", "share", work("share"))
+        run_to_end(sample_sfx(work, "--auto", "--folder", "\\\\srv\\share\\unzipped"))
+        assert written(work("share", "unzipped")) == EXPECTED
 
 
 def windows_temp_folder():
@@ -240,6 +249,7 @@ def folder_bearing_the_targets_name():
 
 run_cases(automatic_by_flag, automatic_by_command_line_with_a_folder, noauto_waits_for_the_unzip_button,
           folder_dot_is_the_self_extractors_folder, relative_folder_is_below_the_self_extractors_folder,
+          unc_folder_creates_only_below_the_share,
           no_folder_takes_the_temporary_folder, temporary_folder_choices, overwrite_yes_replaces_the_file,
           overwrite_no_keeps_the_file_and_goes_on, overwrite_cancel_ends_the_run_there,
           overwrite_flag_asks_nothing, overwrite_check_box_asks_nothing, folder_bearing_the_targets_name)
