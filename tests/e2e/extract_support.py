@@ -89,9 +89,10 @@ def unzip_reference(archive, folder):
 # ---- zip records written byte by byte --------------------------------------
 
 def local_record(name, data, method=0, flags=0, crc=None, packed=None, local_name=None,
-                 compressed_size=None, uncompressed_size=None, times=DOS_TIME_2020):
+                 compressed_size=None, uncompressed_size=None, times=DOS_TIME_2020, descriptor=False):
     """A local header and the entry's data. `packed` is the stored data (the
-    deflated form for method 8); sizes and CRC follow the data unless given."""
+    deflated form for method 8); sizes and CRC follow the data unless given.
+    With `descriptor` a data descriptor with its signature follows the data."""
     packed = data if packed is None else packed
     name = local_name if local_name is not None else name
     crc = zlib.crc32(data) if crc is None else crc
@@ -99,7 +100,8 @@ def local_record(name, data, method=0, flags=0, crc=None, packed=None, local_nam
     usize = len(data) if uncompressed_size is None else uncompressed_size
     header = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, flags, method, times[0], times[1],
                          crc, csize, usize, len(name), 0)
-    return header + name + packed
+    trailer = struct.pack("<4sIII", b"PK\x07\x08", crc, csize, usize) if descriptor else b""
+    return header + name + packed + trailer
 
 
 def central_record(name, data, offset, method=0, flags=0, packed=None, times=DOS_TIME_2020):
@@ -117,10 +119,11 @@ def deflated(data):
     return compressor.compress(data) + compressor.flush()
 
 
-def write_zip(path, entries, central_names=None):
+def write_zip(path, entries, central_names=None, lead=b""):
     """A zip of (name bytes, data bytes, options) entries with a central
-    directory; central_names may give other names for the central records."""
-    body = b""
+    directory; central_names may give other names for the central records,
+    and `lead` comes before the first record."""
+    body = lead
     central = b""
     for i, (name, data, options) in enumerate(entries):
         offset = len(body)

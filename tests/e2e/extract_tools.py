@@ -97,6 +97,26 @@ def out_of_range_dos_times_are_clamped():
         assert not failures, "\n".join(failures)
 
 
+def records_the_walk_steps_over():
+    """A single-volume marker first, a folder stored as an empty deflated
+    stream, entries followed by data descriptors (bit 3): each is stepped
+    over by exactly its size, so every entry behind them comes out whole."""
+    with Workspace("records") as work:
+        entries = [
+            (b"folder/", b"", {"method": 8, "packed": b"\x03\x00"}),
+            (b"folder/with-descriptor.txt", b"described\r\n", {"flags": 8, "descriptor": True}),
+            (b"empty-folder/", b"", {"flags": 8, "descriptor": True}),
+            (b"last.txt", b"last\r\n", {}),
+        ]
+        exe = raw_sfx(write_zip(work("records.zip"), entries, lead=b"PK00"), work("records.exe"), "--flags",
+                      "0x200", "--folder", win_path(work("out")))
+        run_to_end(exe)
+        files, folders = files_under(work("out"))
+        assert files == {os.path.join("folder", "with-descriptor.txt"): b"described\r\n",
+                         "last.txt": b"last\r\n"}, files
+        assert folders == {"folder", "empty-folder"}, folders
+
+
 # totalUncompressed as the header gives it -> why the case matters. The
 # archive lies beyond 512 KiB, so the meter shows from the start and every
 # 64 KiB of output moves it.
@@ -122,4 +142,5 @@ def large_archive_moves_the_meter():
             assert os.path.exists(os.path.join(out, "after.txt")), why
 
 
-run_cases(unzips_like_unzip, out_of_range_dos_times_are_clamped, large_archive_moves_the_meter)
+run_cases(unzips_like_unzip, records_the_walk_steps_over, out_of_range_dos_times_are_clamped,
+          large_archive_moves_the_meter)
