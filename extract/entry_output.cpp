@@ -85,18 +85,17 @@ static void createOutputFile()
     entryOutput.file = file;
 }
 
-// The entry's DOS time as creation, access and write time. A date whose day
-// lies beyond its month's end (31 April) is refused by the conversion; such
-// a date is taken as the month's last day. Should the conversion still
-// fail, the file keeps the time it was written at.
+// The entry's DOS time as creation, access and write time, each field
+// clamped into its range. A day beyond its month's end (31 April) becomes the
+// month's last day: the conversion would refuse it on one system and roll
+// it into the next month on another. Should the conversion still fail, the
+// file keeps the time it was written at.
 static void setEntryFileTime()
 {
-    WORD date = clampDosDate(localEntryHeader.modDate);
+    WORD date = clampDayToMonth(clampDosDate(localEntryHeader.modDate));
     WORD time = clampDosTime(localEntryHeader.modTime);
     FILETIME local, universal;
-    if (!DosDateTimeToFileTime(date, time, &local) &&
-        !DosDateTimeToFileTime(clampDayToMonth(date), time, &local))
-        return;
+    if (!DosDateTimeToFileTime(date, time, &local)) return;
     LocalFileTimeToFileTime(&local, &universal);
     SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(entryOutput.file)), &universal, &universal,
                 &universal);

@@ -1,4 +1,4 @@
-// The fallback for a DOS date that names a day beyond its month's end.
+// A DOS date that names a day beyond its month's end, made valid.
 #pragma once
 #include <stdint.h>
 

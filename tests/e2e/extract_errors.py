@@ -3,10 +3,12 @@ what was written before it: damaged data, unsupported methods, truncated
 archives, over-long names, invalid records, and targets that cannot be made."""
 
 import os
+import struct
 import zlib
 
 from extract_support import (Workspace, deflated, make_sfx, patch_fields, raw_sfx, run_to_end, run_to_message,
                              write_zip)
+from sfx_layout import read_pe
 from wine_harness import run_cases, win_path
 
 READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
@@ -56,8 +58,13 @@ def truncated_sfx(work, cut):
         data = f.read()
     start = data.index(b"PK\x03\x04")
     second = data.index(b"PK\x03\x04", start + 4)
+    data = data[:cut(start, second)]
+    # The loader wants the last section's raw data inside the file.
+    section = read_pe(data)["sections"][-1]
+    data = bytearray(data)
+    struct.pack_into("<I", data, section["header_offset"] + 16, len(data) - section["rawptr"])
     with open(exe, "wb") as f:
-        f.write(data[:cut(start, second)])
+        f.write(data)
     patch_fields(exe, endRecordOffset=0)
     return exe
 
@@ -152,7 +159,7 @@ def file_that_cannot_be_created():
 def target_path_longer_than_260_characters():
     with Workspace("errors") as work:
         folder = os.path.join("f" * 60, "g" * 60)
-        name = b"d" * 100 + b"/" + b"n" * 96 + b".txt"
+        name = b"d" * 100 + b"/" + b"n" * 95 + b".txt"  # 200 characters: a name that is allowed
         exe = build(work, [(name, b"x", {})], folder=folder, raw=True)
         assert len(win_path(work(folder))) + 1 + len(name) > 260
         text = run_to_message(exe)

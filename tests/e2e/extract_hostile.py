@@ -10,6 +10,7 @@ from wine_harness import changed_files, drive_files, map_drive, map_unc, run_cas
 
 DRIVE = "P"
 FOLDER = DRIVE + ":\\deep\\out"
+AUTO_OVERWRITE = "0x202"  # every case writes good.txt again
 GOOD = (b"good.txt", b"written before the hostile entry\r\n", {})
 
 # (entry name, why it is refused)
@@ -54,9 +55,12 @@ def run_table(work):
     out = os.path.realpath(work("drive", "deep", "out"))
     for name, why in REFUSED:
         entries = [GOOD, (name, b"hostile\r\n", {})]
-        exe = raw_sfx(write_zip(work("hostile.zip"), entries), work("hostile.exe"), "--flags", "0x200",
+        exe = raw_sfx(write_zip(work("hostile.zip"), entries), work("hostile.exe"), "--flags", AUTO_OVERWRITE,
                       "--folder", FOLDER)
-        text = run_to_message(exe)
+        try:
+            text = run_to_message(exe, timeout=15)
+        except AssertionError as e:
+            text = "no message: %s" % e
         expected = "Unsafe file name %s - unzip operation cancelled." % name.decode()
         if text != expected:
             failures.append("%r (%s): %r" % (name, why, text))
@@ -64,7 +68,7 @@ def run_table(work):
             failures.append("%r (%s): the entry before it was not written" % (name, why))
     for name, lands in ACCEPTED:
         exe = raw_sfx(write_zip(work("fine.zip"), [(name, b"fine\r\n", {})]), work("fine.exe"), "--flags",
-                      "0x200", "--folder", FOLDER)
+                      AUTO_OVERWRITE, "--folder", FOLDER)
         run_to_end(exe)
         if not os.path.exists(os.path.join(out, lands)):
             failures.append("%r did not land at %s" % (name, lands))

@@ -7,7 +7,7 @@ import subprocess
 
 from extract_support import (ID_FOLDER, ID_OVERWRITE, ID_UNZIP, IDCANCEL, IDNO, IDOK, IDYES, MESSAGE_TEXT,
                              TITLE, Workspace, files_under, make_sfx, run_to_end, write_zip)
-from wine_harness import driver, run, run_cases, start, win_path
+from wine_harness import driver, map_unc, run, run_cases, start, win_path
 
 SAMPLE = [
     (b"a.txt", b"first file\r\n", {}),
@@ -35,10 +35,10 @@ def automatic_by_flag():
 
 
 def automatic_by_command_line_with_a_folder():
-    # /auto and a quoted folder with a space replace the settings' folder.
+    # /auto and a folder with a space (Wine quotes it) replace the settings' folder.
     with Workspace("modes") as work:
         exe = sample_sfx(work, "--folder", win_path(work("unused")))
-        run_to_end(exe, "/auto", '"%s"' % win_path(work("my out")))
+        run_to_end(exe, "/auto", win_path(work("my out")))
         assert written(work("my out")) == EXPECTED
         assert not os.path.exists(work("unused"))
 
@@ -74,6 +74,15 @@ def relative_folder_is_below_the_self_extractors_folder():
         with start(exe, cwd="/") as program:
             assert program.wait(60) == 0
         assert written(work("bin", "rel", "out")) == EXPECTED
+
+
+def unc_folder_creates_only_below_the_share():
+    # Server and share are never created; the folders below them are.
+    with Workspace("modes") as work:
+        os.makedirs(work("share"))
+        map_unc("srv", "share", work("share"))
+        run_to_end(sample_sfx(work, "--auto", "--folder", "\\\\srv\\share\\unzipped"))
+        assert written(work("share", "unzipped")) == EXPECTED
 
 
 def windows_temp_folder():
@@ -115,6 +124,50 @@ def no_folder_takes_the_temporary_folder():
                 path = os.path.join(unix_temp, folder)
                 if os.path.isdir(path) and not os.listdir(path):
                     os.rmdir(path)
+
+
+# (TMP, TEMP) as the user's environment gives them -> the folder shown, and why.
+TEMP_CHOICES = [
+    ("C:\\" + "t" * 300, "C:\\short\\", "C:\\short", "a TMP longer than 260 characters is passed over"),
+    ("C:\\from-tmp\\", "C:\\short", "C:\\from-tmp", "TMP comes first, without its trailing separator"),
+]
+
+
+def user_environment(name):
+    listed = run("reg", "query", "HKCU\\Environment", "/v", name, timeout=30).output
+    for line in listed.splitlines():
+        words = line.split(None, 2)
+        if len(words) == 3 and words[0] == name:
+            return words[2]
+    return None
+
+
+def set_user_environment(name, value):
+    done = run("reg", "add", "HKCU\\Environment", "/v", name, "/d", value, "/f", timeout=30)
+    assert done.code == 0, done
+
+
+def temporary_folder_choices():
+    # The prefix is shared by the whole run: the user's values are put back.
+    saved = {name: user_environment(name) for name in ("TMP", "TEMP")}
+    failures = []
+    try:
+        with Workspace("modes") as work:
+            exe = sample_sfx(work)
+            for tmp, temp, shown, why in TEMP_CHOICES:
+                set_user_environment("TMP", tmp)
+                set_user_environment("TEMP", temp)
+                with start(exe) as program:
+                    seen = driver("wait-window", TITLE + " - ", "sleep", 500, "control", ID_FOLDER, "click", CLOSE,
+                                  "wait-gone")
+                    assert seen.code == 0, seen
+                    assert program.wait(30) == 0
+                if seen.controls[ID_FOLDER].text != shown:
+                    failures.append("%s: %r" % (why, seen.controls[ID_FOLDER].text))
+    finally:
+        for name, value in saved.items():
+            set_user_environment(name, value or "")
+    assert not failures, "\n".join(failures)
 
 
 # ---- overwriting ------------------------------------------------------------
@@ -196,6 +249,7 @@ def folder_bearing_the_targets_name():
 
 run_cases(automatic_by_flag, automatic_by_command_line_with_a_folder, noauto_waits_for_the_unzip_button,
           folder_dot_is_the_self_extractors_folder, relative_folder_is_below_the_self_extractors_folder,
-          no_folder_takes_the_temporary_folder, overwrite_yes_replaces_the_file,
+          unc_folder_creates_only_below_the_share,
+          no_folder_takes_the_temporary_folder, temporary_folder_choices, overwrite_yes_replaces_the_file,
           overwrite_no_keeps_the_file_and_goes_on, overwrite_cancel_ends_the_run_there,
           overwrite_flag_asks_nothing, overwrite_check_box_asks_nothing, folder_bearing_the_targets_name)

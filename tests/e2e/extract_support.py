@@ -9,6 +9,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import zipfile
 import zlib
 
 from wine_harness import bin_path, driver, start
@@ -80,6 +81,7 @@ def fixture_archives(folder):
 
 def unzip_reference(archive, folder):
     """What Info-ZIP unzip writes from the archive: the reference output."""
+    os.makedirs(folder, exist_ok=True)
     tool("unzip", "-q", "-o", archive, "-d", folder)
     return folder
 
@@ -87,9 +89,10 @@ def unzip_reference(archive, folder):
 # ---- zip records written byte by byte --------------------------------------
 
 def local_record(name, data, method=0, flags=0, crc=None, packed=None, local_name=None,
-                 compressed_size=None, uncompressed_size=None, times=DOS_TIME_2020):
+                 compressed_size=None, uncompressed_size=None, times=DOS_TIME_2020, descriptor=False):
     """A local header and the entry's data. `packed` is the stored data (the
-    deflated form for method 8); sizes and CRC follow the data unless given."""
+    deflated form for method 8); sizes and CRC follow the data unless given.
+    With `descriptor` a data descriptor with its signature follows the data."""
     packed = data if packed is None else packed
     name = local_name if local_name is not None else name
     crc = zlib.crc32(data) if crc is None else crc
@@ -97,7 +100,8 @@ def local_record(name, data, method=0, flags=0, crc=None, packed=None, local_nam
     usize = len(data) if uncompressed_size is None else uncompressed_size
     header = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, flags, method, times[0], times[1],
                          crc, csize, usize, len(name), 0)
-    return header + name + packed
+    trailer = struct.pack("<4sIII", b"PK\x07\x08", crc, csize, usize) if descriptor else b""
+    return header + name + packed + trailer
 
 
 def central_record(name, data, offset, method=0, flags=0, packed=None, times=DOS_TIME_2020):
@@ -115,10 +119,11 @@ def deflated(data):
     return compressor.compress(data) + compressor.flush()
 
 
-def write_zip(path, entries, central_names=None):
+def write_zip(path, entries, central_names=None, lead=b""):
     """A zip of (name bytes, data bytes, options) entries with a central
-    directory; central_names may give other names for the central records."""
-    body = b""
+    directory; central_names may give other names for the central records,
+    and `lead` comes before the first record."""
+    body = lead
     central = b""
     for i, (name, data, options) in enumerate(entries):
         offset = len(body)
@@ -175,14 +180,16 @@ def files_under(folder):
     return files, folders
 
 
-def file_time_differences(left, right, tolerance=2):
-    """Files whose modification times differ by more than `tolerance` seconds."""
+def file_time_differences(folder, archive, tolerance=2):
+    """Files below folder whose modification time is not the DOS time of
+    their entry, read as local time, within `tolerance` seconds."""
     differences = []
-    for root, _, names in os.walk(left):
-        for n in names:
-            a = os.path.join(root, n)
-            b = os.path.join(right, os.path.relpath(a, left))
-            ta, tb = os.stat(a).st_mtime, os.stat(b).st_mtime
-            if abs(ta - tb) > tolerance:
-                differences.append("%s: %s vs %s" % (os.path.relpath(a, left), time.ctime(ta), time.ctime(tb)))
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            if info.is_dir():
+                continue
+            expected = time.mktime(info.date_time + (0, 0, -1))
+            actual = os.stat(os.path.join(folder, info.filename)).st_mtime
+            if abs(actual - expected) > tolerance:
+                differences.append("%s: %s, wanted %s" % (info.filename, time.ctime(actual), time.ctime(expected)))
     return differences

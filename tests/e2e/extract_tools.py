@@ -4,10 +4,17 @@ bytes, and file times within the 2 s of a DOS time (both read the DOS time
 as local time in the same time zone)."""
 
 import os
+import time
 
-from extract_support import (Workspace, file_time_differences, files_under, fixture_archives,
-                             make_sfx, run_to_end, tool, unzip_reference)
+from extract_support import (Workspace, dos_time, file_time_differences, files_under, fixture_archives,
+                             make_sfx, patch_fields, raw_sfx, run_to_end, tool, unzip_reference, write_zip)
 from wine_harness import run_cases, win_path
+
+# A zone well away from UTC, spelled so that it needs no time zone database:
+# a DOS time read as UTC instead of local time is then 9 hours off. Wine
+# takes the zone of each program's own environment.
+os.environ["TZ"] = "BXT-9"
+time.tzset()
 
 # Fixture name -> what it brings.
 ARCHIVES = {
@@ -60,9 +67,80 @@ def unzips_like_unzip():
                 failures.append("%s (%s): files differ: %s" % (name, what, differing))
             if ours_folders != their_folders:
                 failures.append("%s (%s): folders %s vs %s" % (name, what, ours_folders, their_folders))
-            for difference in file_time_differences(out, reference):
+            for difference in file_time_differences(out, archive):
                 failures.append("%s (%s): time %s" % (name, what, difference))
         assert not failures, "\n".join(failures)
 
 
-run_cases(unzips_like_unzip)
+# (time, date) as stored -> the local time the file gets, and why.
+DOS_TIMES = [
+    ((0xFFFF, dos_time(2020, 6, 15)[1]), (2020, 6, 15, 23, 59, 58), "every time field above its range"),
+    (((12 << 11), (2021 - 1980) << 9), (2021, 1, 1, 12, 0, 0), "day 0 and month 0"),
+    (dos_time(2022, 13, 5, 8), (2022, 12, 5, 8, 0, 0), "month 13"),
+    (dos_time(2023, 4, 31, 9), (2023, 4, 30, 9, 0, 0), "31 April: the month's last day"),
+    (dos_time(2023, 2, 29, 9), (2023, 2, 28, 9, 0, 0), "29 February of a common year"),
+    (dos_time(2024, 2, 31, 9), (2024, 2, 29, 9, 0, 0), "31 February of a leap year"),
+]
+
+
+def out_of_range_dos_times_are_clamped():
+    with Workspace("times") as work:
+        entries = [(b"t%d.txt" % i, b"x", {"times": stored}) for i, (stored, _, _) in enumerate(DOS_TIMES)]
+        exe = raw_sfx(write_zip(work("times.zip"), entries), work("times.exe"), "--flags", "0x200",
+                      "--folder", win_path(work("out")))
+        run_to_end(exe)
+        failures = []
+        for i, (_, wanted, why) in enumerate(DOS_TIMES):
+            actual = time.localtime(os.stat(work("out", "t%d.txt" % i)).st_mtime)[:6]
+            if actual != wanted:
+                failures.append("%s: %s, wanted %s" % (why, actual, wanted))
+        assert not failures, "\n".join(failures)
+
+
+def records_the_walk_steps_over():
+    """A single-volume marker first, a folder stored as an empty deflated
+    stream, entries followed by data descriptors (bit 3): each is stepped
+    over by exactly its size, so every entry behind them comes out whole."""
+    with Workspace("records") as work:
+        entries = [
+            (b"folder/", b"", {"method": 8, "packed": b"\x03\x00"}),
+            (b"folder/with-descriptor.txt", b"described\r\n", {"flags": 8, "descriptor": True}),
+            (b"empty-folder/", b"", {"flags": 8, "descriptor": True}),
+            (b"last.txt", b"last\r\n", {}),
+        ]
+        exe = raw_sfx(write_zip(work("records.zip"), entries, lead=b"PK00"), work("records.exe"), "--flags",
+                      "0x200", "--folder", win_path(work("out")))
+        run_to_end(exe)
+        files, folders = files_under(work("out"))
+        assert files == {os.path.join("folder", "with-descriptor.txt"): b"described\r\n",
+                         "last.txt": b"last\r\n"}, files
+        assert folders == {"folder", "empty-folder"}, folders
+
+
+# totalUncompressed as the header gives it -> why the case matters. The
+# archive lies beyond 512 KiB, so the meter shows from the start and every
+# 64 KiB of output moves it.
+TOTALS = [
+    (None, "the builder's total"),
+    (0, "no total: the percentage must not divide by zero"),
+    (1000, "a total far below the output: the meter must stay within its range"),
+]
+
+
+def large_archive_moves_the_meter():
+    with Workspace("large") as work:
+        data = os.urandom(700000)
+        archive = write_zip(work("large.zip"), [(b"large.bin", data, {}), (b"after.txt", b"after\r\n", {})])
+        for total, why in TOTALS:
+            out = work("out%s" % total)
+            exe = make_sfx(archive, work("large.exe"), "--auto", "--overwrite", "--folder", win_path(out))
+            if total is not None:
+                patch_fields(exe, totalUncompressed=total)
+            run_to_end(exe)
+            with open(os.path.join(out, "large.bin"), "rb") as f:
+                assert f.read() == data, why
+            assert os.path.exists(os.path.join(out, "after.txt")), why
+
+
+run_cases(unzips_like_unzip, records_the_walk_steps_over, out_of_range_dos_times_are_clamped,
+          large_archive_moves_the_meter)
