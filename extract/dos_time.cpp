@@ -29,3 +29,15 @@ uint16_t clampDosDate(uint16_t date)
     date = raiseZeroField(date, 5, 4);  // month
     return clampField(date, 5, 4, 12);
 }
+
+uint16_t clampDayToMonth(uint16_t date)
+{
+    static const unsigned char daysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned year = 1980 + (date >> 9);
+    unsigned month = (date >> 5) & 0xF;
+    unsigned day = date & 0x1F;
+    if (month < 1 || month > 12) return date;
+    unsigned last = daysInMonth[month - 1];
+    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) last = 29;
+    return day > last ? static_cast<uint16_t>((date & ~0x1Fu) | last) : date;
+}

@@ -6,7 +6,6 @@
 #include "entry_stream.h"
 #include "crc32.h"
 #include "dos_time.h"
-#include "month_length.h"
 #include "messages.h"
 #include "path_text.h"
 #include "progress.h"

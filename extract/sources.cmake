@@ -7,7 +7,6 @@ list(APPEND PURE_SOURCES
   extract/path_text.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
-  extract/month_length.cpp
 )
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp

@@ -49,4 +49,23 @@ TEST(DosTime, ClampsEachDateField)
     for (const Case& c : cases) EXPECT_EQ(clampDosDate(c.in), c.out) << c.why;
 }
 
+uint16_t calendarDate(unsigned year, unsigned month, unsigned day)
+{
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+TEST(ClampDayToMonth, CutsTheDayToTheMonthsLength)
+{
+    const struct { uint16_t in, out; const char* why; } cases[] = {
+        {calendarDate(2023, 4, 31), calendarDate(2023, 4, 30), "31 April"},
+        {calendarDate(2023, 2, 30), calendarDate(2023, 2, 28), "February, common year"},
+        {calendarDate(2024, 2, 31), calendarDate(2024, 2, 29), "February, leap year"},
+        {calendarDate(2100, 2, 29), calendarDate(2100, 2, 28), "2100 is no leap year"},
+        {calendarDate(2000, 2, 29), calendarDate(2000, 2, 29), "2000 is a leap year"},
+        {calendarDate(2023, 12, 31), calendarDate(2023, 12, 31), "valid date unchanged"},
+        {calendarDate(2023, 6, 1), calendarDate(2023, 6, 1), "first day unchanged"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clampDayToMonth(c.in), c.out) << c.why;
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include "extract/signatures.h"
 #include "extract/progress.h"
 #include "extract/bounded_text.h"
-#include "extract/month_length.h"
 
 TEST(Signatures, BuildAssemblesTheFiveZipSignatures)
 {
@@ -73,21 +72,3 @@ TEST(BoundedText, ShortNamesAreNotCut)
     EXPECT_STREQ(cut, "a.txt");
 }
 
-static uint16_t dosDate(unsigned year, unsigned month, unsigned day)
-{
-    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-
-TEST(ClampDayToMonth, CutsTheDayToTheMonthsLength)
-{
-    const struct { uint16_t in, out; const char* why; } cases[] = {
-        {dosDate(2023, 4, 31), dosDate(2023, 4, 30), "31 April"},
-        {dosDate(2023, 2, 30), dosDate(2023, 2, 28), "February, common year"},
-        {dosDate(2024, 2, 31), dosDate(2024, 2, 29), "February, leap year"},
-        {dosDate(2100, 2, 29), dosDate(2100, 2, 28), "2100 is no leap year"},
-        {dosDate(2000, 2, 29), dosDate(2000, 2, 29), "2000 is a leap year"},
-        {dosDate(2023, 12, 31), dosDate(2023, 12, 31), "valid date unchanged"},
-        {dosDate(2023, 6, 1), dosDate(2023, 6, 1), "first day unchanged"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(clampDayToMonth(c.in), c.out) << c.why;
-}
