@@ -7,9 +7,10 @@ int insertRoom(const char* format, unsigned size)
     unsigned length = 0, conversions = 0;
     for (; format[length]; ++length)
         if (format[length] == '%') ++conversions;
-    // The format's own characters, %s included, are counted in length; the
-    // name's conversion needs no width of its own.
-    unsigned fixed = length + (conversions > 0 ? conversions - 1 : 0) * WIDEST_CONVERSION + 1;
+    // The name's "%s" leaves no characters of its own in the result; every
+    // other conversion is counted with its characters and at its widest.
+    unsigned nameConversion = conversions > 0 ? 2 : 0;
+    unsigned fixed = length - nameConversion + (conversions > 0 ? conversions - 1 : 0) * WIDEST_CONVERSION + 1;
     return size >= fixed ? static_cast<int>(size - fixed) : -1;
 }
 

@@ -66,7 +66,8 @@ TEST(BoundedText, AnInsertedNameIsCutSoTheMessageFits)
 
 TEST(BoundedText, ShortNamesAreNotCut)
 {
-    EXPECT_EQ(insertRoom("Unzipping %s", 100), 100 - 12 - 1);
+    // "Unzipping " and 89 characters of a name fill the meter's 100 bytes exactly.
+    EXPECT_EQ(insertRoom("Unzipping %s", 100), 89);
     char cut[16];
     copyTextCut(cut, "a.txt", 15);
     EXPECT_STREQ(cut, "a.txt");
