@@ -106,4 +106,5 @@ def main():
         done.write("%d bytes\n" % total)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,4 +1,5 @@
-# Win32 world: the stub and the small Win32 programs the tests run under Wine.
+# Win32 world: the stub and the small Win32 programs the tests and
+# benchmarks run under Wine.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
 
 # The stub runs without a C runtime: our own entry point, no exceptions, no
@@ -39,7 +40,8 @@ add_custom_command(TARGET sfxstub POST_BUILD
 
 # Globbed rather than tested with EXISTS, so that adding the file later makes
 # an existing cross build configure again.
-file(GLOB TEST_PROGRAMS_FILE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32.cmake)
-if(TEST_PROGRAMS_FILE)
-  include(${TEST_PROGRAMS_FILE})
-endif()
+file(GLOB WIN32_PROGRAM_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/win32.cmake ${CMAKE_SOURCE_DIR}/bench/win32.cmake)
+foreach(programs_file ${WIN32_PROGRAM_FILES})
+  include(${programs_file})
+endforeach()
