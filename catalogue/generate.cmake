@@ -6,16 +6,8 @@ if(NOT CATPACK)
                       "build, which builds catpack and passes -DCATPACK=<path>.")
 endif()
 
-set(CATALOGUE_SOURCE_FILES
-  ${CMAKE_SOURCE_DIR}/catalogue/messages.txt
-  ${CMAKE_SOURCE_DIR}/catalogue/main_dialog.txt
-  ${CMAKE_SOURCE_DIR}/catalogue/password_dialog.txt)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp
-  COMMAND ${CATPACK} ${CATALOGUE_SOURCE_FILES} ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp
-  DEPENDS ${CATPACK} ${CATALOGUE_SOURCE_FILES}
-  COMMENT "Packing the message catalogue"
-  VERBATIM)
+include(${CMAKE_SOURCE_DIR}/catalogue/pack.cmake)
+pack_catalogue(${CATPACK} ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp)
 list(APPEND STUB_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/catalogue_data.cpp)
 
 # stub/brixel.rc (in the stub's sources) names brixel.ico, drawn here.

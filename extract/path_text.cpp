@@ -1,4 +1,5 @@
 #include "path_text.h"
+#include "../stub/bytes.h"
 
 const char* fileNamePart(const char* path)
 {
@@ -7,13 +8,6 @@ const char* fileNamePart(const char* path)
     for (const char* scan = path + 1; *scan; ++scan)
         if (isPathSeparator(*scan)) part = scan + 1;
     return part;
-}
-
-static unsigned textLength(const char* text)
-{
-    unsigned length = 0;
-    while (text[length]) ++length;
-    return length;
 }
 
 void addTrailingSeparator(char* path, unsigned size)

@@ -26,3 +26,10 @@ void fillBytes(void* destination, unsigned char value, unsigned count)
     unsigned char* to = static_cast<unsigned char*>(destination);
     while (count--) *to++ = value;
 }
+
+unsigned textLength(const char* text)
+{
+    unsigned length = 0;
+    while (text[length]) ++length;
+    return length;
+}

@@ -1,13 +1,7 @@
 #include "command_line.h"
+#include "bytes.h"
 #include "program_state.h"
 #include "../catalogue/catalogue.h"
-
-static unsigned textLength(const char* text)
-{
-    unsigned length = 0;
-    while (text[length]) ++length;
-    return length;
-}
 
 static bool startsWith(const char* text, const char* prefix)
 {

@@ -32,11 +32,10 @@ static void appendBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& b
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> localRecordHeader(const ZipEntry& entry)
+// The run of fields that local and central records have in common, from
+// the version needed to the extra field's length.
+static void appendSharedFields(std::vector<uint8_t>& out, const ZipEntry& entry, const std::vector<uint8_t>& extra)
 {
-    std::vector<uint8_t> extra = cleanExtraField(entry.localExtra);
-    std::vector<uint8_t> out;
-    appendU32(out, ZIP_LOCAL_SIGNATURE);
     appendU16(out, entry.versionNeeded);
     appendU16(out, writtenFlags(entry));
     appendU16(out, entry.method);
@@ -47,6 +46,14 @@ std::vector<uint8_t> localRecordHeader(const ZipEntry& entry)
     appendU32(out, entry.uncompressedSize);
     appendU16(out, uint16_t(entry.name.size()));
     appendU16(out, uint16_t(extra.size()));
+}
+
+std::vector<uint8_t> localRecordHeader(const ZipEntry& entry)
+{
+    std::vector<uint8_t> extra = cleanExtraField(entry.localExtra);
+    std::vector<uint8_t> out;
+    appendU32(out, ZIP_LOCAL_SIGNATURE);
+    appendSharedFields(out, entry, extra);
     out.insert(out.end(), entry.name.begin(), entry.name.end());
     appendBytes(out, extra);
     return out;
@@ -68,16 +75,7 @@ std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset)
     std::vector<uint8_t> out;
     appendU32(out, ZIP_CENTRAL_SIGNATURE);
     appendU16(out, entry.versionMadeBy);
-    appendU16(out, entry.versionNeeded);
-    appendU16(out, writtenFlags(entry));
-    appendU16(out, entry.method);
-    appendU16(out, entry.modTime);
-    appendU16(out, entry.modDate);
-    appendU32(out, entry.crc32);
-    appendU32(out, entry.compressedSize);
-    appendU32(out, entry.uncompressedSize);
-    appendU16(out, uint16_t(entry.name.size()));
-    appendU16(out, uint16_t(extra.size()));
+    appendSharedFields(out, entry, extra);
     appendU16(out, uint16_t(entry.comment.size()));
     appendU16(out, 0);  // disk number start
     appendU16(out, entry.internalAttributes);
