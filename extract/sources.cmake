@@ -7,11 +7,11 @@ list(APPEND PURE_SOURCES
   extract/path_text.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
+  extract/encryption_header.cpp
 )
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp
   extract/entry_output.cpp
-  extract/encryption_header.cpp
   extract/messages.cpp
   extract/target_paths.cpp
   extract/walker.cpp
