@@ -7,4 +7,6 @@ list(APPEND WIN32_SOURCES
   ui/main_dialog.cpp
   ui/meter.cpp
   ui/busy_pump.cpp
+  ui/centre_window.cpp
+  ui/password_prompt.cpp
 )
