@@ -17,23 +17,27 @@ bool hasInfoSwitch(const char* arguments)
     return false;
 }
 
-// Copies the folder argument into unzipFolder, up to the terminator (or the
-// closing quote); a longer folder is cut at the buffer's 260 characters.
-static void takeFolder(const char* folder, char terminator)
+// Takes the folder argument, up to the end of the text or the closing quote,
+// into unzipFolder. One longer than the buffer holds is returned instead,
+// terminated in place.
+static const char* takeFolder(char* folder, char terminator)
 {
     unsigned length = 0;
-    while (folder[length] && folder[length] != terminator && length < PATH_BUFFER_SIZE - 1) {
-        unzipFolder[length] = folder[length];
-        ++length;
+    while (folder[length] && folder[length] != terminator) ++length;
+    if (length > PATH_BUFFER_SIZE - 1) {
+        folder[length] = 0;
+        return folder;
     }
+    copyBytes(unzipFolder, folder, length);
     unzipFolder[length] = 0;
+    return 0;
 }
 
-void parseCommandLine(char* arguments)
+const char* parseCommandLine(char* arguments)
 {
     char* word = arguments;
     while (*word && *word != '-' && *word != '/') ++word;
-    if (!*word) return;
+    if (!*word) return 0;
     ++word;
 
     const char* noAuto = catalogueEntry(MSG_KEYWORD_NOAUTO);
@@ -41,23 +45,21 @@ void parseCommandLine(char* arguments)
     unsigned noAutoLength = textLength(noAuto);
     unsigned autoLength = textLength(autoWord);
     unsigned shorter = noAutoLength < autoLength ? noAutoLength : autoLength;
-    if (textLength(word) < shorter) return;
+    if (textLength(word) < shorter) return 0;
 
     // Clearing the 0x20 bit upper-cases letters; other bytes change too.
     for (char* scan = word; *scan && *scan != ' '; ++scan) *scan &= ~0x20;
 
     if (startsWith(word, noAuto)) {
         autoUnzip = false;
-        return;
+        return 0;
     }
-    if (!startsWith(word, autoWord)) return;
+    if (!startsWith(word, autoWord)) return 0;
     autoUnzip = true;
 
-    const char* rest = word + autoLength;
+    char* rest = word + autoLength;
     while (*rest == ' ') ++rest;
-    if (!*rest) return;
-    if (*rest == '"')
-        takeFolder(rest + 1, '"');
-    else
-        takeFolder(rest, 0);
+    if (!*rest) return 0;
+    if (*rest == '"') return takeFolder(rest + 1, '"');
+    return takeFolder(rest, 0);
 }

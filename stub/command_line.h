@@ -6,5 +6,7 @@
 bool hasInfoSwitch(const char* arguments);
 
 // Sets or clears autoUnzip and may replace unzipFolder. Upper-cases the
-// switch word in place, as the switch has always been read.
-void parseCommandLine(char* arguments);
+// switch word in place, as the switch has always been read. Returns null, or
+// a folder argument too long for unzipFolder (terminated in place), which
+// then leaves unzipFolder as it was.
+const char* parseCommandLine(char* arguments);

@@ -12,3 +12,5 @@ bool exeVolumes;
 bool newShell;
 bool overwriteWithoutPrompt;
 bool autoUnzip;
+
+int exitCode;

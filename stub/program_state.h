@@ -21,3 +21,7 @@ extern bool exeVolumes;
 extern bool newShell;
 extern bool overwriteWithoutPrompt;
 extern bool autoUnzip;
+
+// What the process ends with: 0 (the last run finished, or none was started),
+// UNWIND_CANCEL (the user declined) or UNWIND_FAIL (anything failed).
+extern int exitCode;

@@ -29,10 +29,14 @@ struct SwitchCase {
     bool autoBefore;
     bool autoAfter;
     const char* folderAfter;  // the settings block gave "SETTINGS"
+    const char* refused = nullptr;  // the folder argument returned as too long
 };
 
-const std::string LONG_ARGUMENT = "/auto " + std::string(300, 'A');
-const std::string CUT_FOLDER(260, 'A');
+const std::string LONGEST_FOLDER(260, 'A');
+const std::string LONGEST_ARGUMENT = "/auto " + LONGEST_FOLDER;
+const std::string OVER_LONG_FOLDER(261, 'A');
+const std::string OVER_LONG_ARGUMENT = "/auto " + OVER_LONG_FOLDER;
+const std::string OVER_LONG_QUOTED = "/auto \"" + OVER_LONG_FOLDER + "\" more";
 
 class ParseCommandLine : public CommandLine, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -44,9 +48,13 @@ TEST_P(ParseCommandLine, ReadsTheFirstSwitchOnly)
     arguments.push_back(0);
     autoUnzip = c.autoBefore;
     std::snprintf(unzipFolder, sizeof unzipFolder, "SETTINGS");
-    parseCommandLine(arguments.data());
+    const char* refused = parseCommandLine(arguments.data());
     EXPECT_EQ(autoUnzip, c.autoAfter) << c.why;
     EXPECT_STREQ(unzipFolder, c.folderAfter) << c.why;
+    if (c.refused)
+        EXPECT_STREQ(refused, c.refused) << c.why;
+    else
+        EXPECT_EQ(refused, nullptr) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,8 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"the hyphen inside a path is the first switch", "C:\\x-y /auto", false, false, "SETTINGS"},
         SwitchCase{"no switch character at all", "plain words", true, true, "SETTINGS"},
         SwitchCase{"/auto followed by spaces only", "/auto   ", false, true, "SETTINGS"},
-        SwitchCase{"a folder longer than 260 characters is cut", LONG_ARGUMENT.c_str(), false, true,
-                   CUT_FOLDER.c_str()}));
+        SwitchCase{"a folder of 260 characters fits", LONGEST_ARGUMENT.c_str(), false, true,
+                   LONGEST_FOLDER.c_str()},
+        SwitchCase{"a longer folder is refused, not cut", OVER_LONG_ARGUMENT.c_str(), false, true, "SETTINGS",
+                   OVER_LONG_FOLDER.c_str()},
+        SwitchCase{"a longer quoted folder ends at its quote", OVER_LONG_QUOTED.c_str(), false, true, "SETTINGS",
+                   OVER_LONG_FOLDER.c_str()}));
 
 struct InfoCase {
     const char* why;

@@ -25,7 +25,11 @@ static const char USAGE[] =
     "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
     "  -h, --help            show this help\n"
     "\n"
-    "The four texts together take at most 1256 bytes, terminators included.\n";
+    "The four texts together take at most 1256 bytes, terminators included.\n"
+    "\n"
+    "The self-extractor's exit code: 0 when its last run finished, or when its\n"
+    "dialog was closed without a run; 1 when the user cancelled; 2 when anything\n"
+    "failed (every error box, a damaged file, an abort).\n";
 
 struct FlagOption {
     const char* name;
