@@ -11,6 +11,7 @@
 #include "progress.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
+#include "../stub/boxes.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
 #include "../stub/stub_header.h"
@@ -145,6 +146,7 @@ void decodeEntry()
     if (streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
         crc != localEntryHeader.crc32)
         reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+    logLine(currentName);
 }
 
 void readEntryName(unsigned length)

@@ -14,6 +14,7 @@
 #include "../extract/signatures.h"
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
+#include "../ui/silent_run.h"
 
 HINSTANCE instance;
 HFONT substituteFont;
@@ -219,11 +220,16 @@ static void tearDown()
 
 int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
 {
+    // Silent mode is known before anything could be shown. A log that cannot
+    // be had fails the run before anything is unzipped; a relative name is
+    // taken, like a relative folder, from the self-extractor's folder.
+    bool logFits = readSilentSwitch(arguments);
     restrictDllSearch();
     createSubstituteFont();
     waitCursor = LoadCursorA(0, IDC_WAIT);
     arrowCursor = LoadCursorA(0, IDC_ARROW);
     enterOwnFolder();
+    if (!logFits || !openLog()) return UNWIND_FAIL;
     instance = module;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     windowsVersion = GetVersion();
@@ -245,7 +251,9 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         reportFailure(0, catalogueEntry(MSG_DAMAGED));
         return exitCode;
     }
-    if (hasInfoSwitch(arguments)) {
+    // In silent mode the first switch is the silent one: "-info" inside its
+    // folder or log name must not end the run unseen.
+    if (!silentMode && hasInfoSwitch(arguments)) {
         showBox(0, infoText, PROGRAM_TITLE, MB_OK);
         return 0;
     }
@@ -261,7 +269,10 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     autoUnzip = (stubHeader.flags & SFX_AUTO_UNZIP) != 0;
     // A folder cut to fit would be a different folder: refused instead.
     if (const char* overLong = parseCommandLine(arguments)) reportNamed(MSG_PATH_TOO_LONG, overLong);
-    runMainDialog();
+    if (silentMode)
+        runSilently();
+    else
+        runMainDialog();
     tearDown();
     return exitCode;
 }

@@ -85,10 +85,7 @@ static void setTitle(HWND dialog)
     SetWindowTextA(dialog, title);
 }
 
-// An empty folder becomes a temporary folder (or stays empty when there is
-// none); "." becomes the folder that holds the running file, which is the
-// current folder at this point.
-static void fillDefaultFolder(HWND dialog)
+void completeUnzipFolder()
 {
     if (!unzipFolder[0]) {
         chooseTempFolder(unzipFolder);
@@ -97,6 +94,11 @@ static void fillDefaultFolder(HWND dialog)
         DWORD length = GetCurrentDirectoryA(PATH_BUFFER_SIZE, current);
         if (length && length < PATH_BUFFER_SIZE) copyBytes(unzipFolder, current, length + 1);
     }
+}
+
+static void fillDefaultFolder(HWND dialog)
+{
+    completeUnzipFolder();
     SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
 }
 
@@ -181,20 +183,26 @@ static void reportSuccess(HWND dialog)
         showBox(mainDialog, line, PROGRAM_TITLE, MB_OK);
 }
 
+bool acceptUnzipFolder(HWND owner)
+{
+    if (!unzipFolder[0]) {
+        reportFailure(owner, catalogueEntry(MSG_NO_FOLDER));
+        return false;
+    }
+    if (hasDbcsSeparator(unzipFolder)) {
+        reportFailure(owner, UNSUPPORTED_FOLDER_TEXT);
+        return false;
+    }
+    return true;
+}
+
 // Reads the folder and the check box, refuses an unusable folder, then runs
 // the extraction inside this handler; the busy pump keeps the dialog alive.
 static void runUnzip(HWND dialog)
 {
     overwriteWithoutPrompt = SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_GETCHECK, 0, 0) == BST_CHECKED;
     GetDlgItemTextA(dialog, ID_FOLDER, unzipFolder, PATH_BUFFER_SIZE);
-    if (!unzipFolder[0]) {
-        reportFailure(dialog, catalogueEntry(MSG_NO_FOLDER));
-        return;
-    }
-    if (hasDbcsSeparator(unzipFolder)) {
-        reportFailure(dialog, UNSUPPORTED_FOLDER_TEXT);
-        return;
-    }
+    if (!acceptUnzipFolder(dialog)) return;
     setStatus(dialog, "");
     prepareMeter(dialog);
     bytesDone = 0;
