@@ -11,8 +11,17 @@ static HFILE logFile = HFILE_ERROR;
 int showBox(HWND owner, const char* text, const char* title, UINT type)
 {
     if (!silentMode) return MessageBoxA(owner, text, title, type);
-    UINT buttons = type & MB_TYPEMASK;
-    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    case MB_RETRYCANCEL:
+    case MB_CANCELTRYCONTINUE:
+        return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    }
+    return IDOK;
 }
 
 void reportFailure(HWND owner, const char* text, UINT type)

@@ -7,7 +7,8 @@
 #include <windows.h>
 
 // MessageBoxA; returns the answer. In silent mode nothing is shown and the
-// answer is the one that goes on: Yes for a question with Yes, else OK.
+// answer is the one that goes on (Yes, else OK), or gives up where there is
+// none (Cancel at a retry, Abort): nobody can change a disk.
 int showBox(HWND owner, const char* text, const char* title, UINT type);
 
 // A failure the user is told of: the box (an error icon unless `type` says

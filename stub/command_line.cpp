@@ -103,8 +103,10 @@ bool readSilentSwitch(char* arguments)
     char* rest = skipSpaces(folder.next);
     if (!isLogSwitch(rest)) return true;
     Argument log = takeArgument(skipSpaces(rest + 1 + sizeof LOG_KEYWORD - 1), false);
-    if (log.length == 0) return true;
-    return takePath(log, logPath) == 0;
+    if (log.length > PATH_BUFFER_SIZE - 1) return false;
+    copyBytes(logPath, log.start, log.length);
+    logPath[log.length] = 0;
+    return true;
 }
 
 const char* parseCommandLine(char* arguments)

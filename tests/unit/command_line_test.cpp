@@ -100,7 +100,7 @@ struct SilentCase {
     bool fits = true;
 };
 
-const std::string OVER_LONG_LOG = "-silent -log " + OVER_LONG_FOLDER;
+const std::string OVER_LONG_LOG = "-silent -log \"" + OVER_LONG_FOLDER + "\" more";
 
 class SilentSwitch : public ::testing::TestWithParam<SilentCase> {};
 
