@@ -56,6 +56,14 @@ def good_archive(work):
         written_lines(work, "a.txt", "sub\\b.txt") + ["exit code 0"]
 
 
+def folder_holding_info(work):
+    # "-info" anywhere would show the information box; silent, it is only a name.
+    exe = make_sfx(write_zip(work("a.zip"), SAMPLE), work("a.exe"), "--info", "About")
+    folder = win_path(work("out")) + "\\my-information"
+    return exe, [quoted(folder)], EXIT_DONE, {os.path.join("my-information", k): v for k, v in EXPECTED.items()}, \
+        [folder + "\\a.txt", folder + "\\sub\\b.txt", "exit code 0"]
+
+
 def built_in_folder(work):
     exe = make_sfx(write_zip(work("a.zip"), SAMPLE), work("a.exe"), "--folder", win_path(work("out")))
     return exe, [], EXIT_DONE, EXPECTED, written_lines(work, "a.txt", "sub\\b.txt") + ["exit code 0"]
@@ -126,6 +134,7 @@ def over_long_folder(work):
 SILENT_RUNS = [
     ("a good archive into the folder given", good_archive),
     ("a good archive into the built-in folder", built_in_folder),
+    ("a folder holding -info is only a folder", folder_holding_info),
     ("existing files are overwritten", existing_files),
     ("a damaged entry: the files before it, its message", damaged_archive),
     ("a damaged header: its message, nothing unzipped", damaged_header),
