@@ -9,4 +9,5 @@ list(APPEND WIN32_SOURCES
   ui/busy_pump.cpp
   ui/centre_window.cpp
   ui/password_prompt.cpp
+  ui/silent_run.cpp
 )

@@ -74,13 +74,26 @@ def wrong_password_ends_the_run():
                           "wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone")
             assert seen.code == 0, seen
             assert seen.texts[MESSAGE_TEXT] == "Incorrect password specified", seen
-            assert program.wait(30) == 0, "the main dialog ends with the run"
+            assert program.wait(30) == 2, "the main dialog ends with the failed run"
         assert read(work("out", "first.txt")) == PLAIN
         assert not os.path.exists(work("out", "secret.txt"))
 
 
 # A password as long as the field keeps; typed with more behind it.
 LONG = ("0123456789abcdef" * 16)[:254]
+
+
+def cancel_in_automatic_mode_ends_with_code_1():
+    # In automatic mode the prompt's Cancel is the user's cancel of the run.
+    with Workspace("prompt") as work:
+        exe = protected(work, [(b"secret.txt", SECRET, encrypted(PASSWORD, SECRET))], "--auto", "--folder",
+                        win_path(work("out")))
+        with start(exe) as program:
+            seen = driver("wait-window", PROMPT, "click", PROMPT_CANCEL, "wait-gone",
+                          "wait-window", main_window(exe), "click", CLOSE, "wait-gone")
+            assert seen.code == 0, seen
+            assert program.wait(30) == 1
+        assert not os.path.exists(work("out"))
 
 
 def long_password_is_kept_to_254_characters():
@@ -168,10 +181,11 @@ def second_run_asks_again_after_an_encrypted_last_entry():
                           "wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone")
             assert seen.code == 0, seen
             assert seen.texts[MESSAGE_TEXT] == "Incorrect password specified", seen
-            assert program.wait(30) == 0
+            assert program.wait(30) == 2
 
 
 run_cases(empty_ok_does_nothing_and_the_prompt_is_centred, cancel_leaves_the_dialog_idle,
+          cancel_in_automatic_mode_ends_with_code_1,
           wrong_password_ends_the_run, long_password_is_kept_to_254_characters,
           clear_header_flag_stops_at_the_first_encrypted_entry, entry_declined_at_overwrite_needs_no_password,
           second_run_uses_the_held_password_after_a_plain_last_entry,

@@ -90,7 +90,7 @@ def message_after_password(exe, password, timeout=30):
         answer_prompt(password, timeout)
         seen = driver("wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone", timeout=timeout)
         assert seen.code == 0, seen
-        assert program.wait(timeout) == 0
+        assert program.wait(timeout) == 2, "an error box ends the program with code 2"
         return seen.texts[MESSAGE_TEXT]
 
 
