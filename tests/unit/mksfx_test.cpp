@@ -14,6 +14,7 @@
 #include "tools/mksfx/zip_reader.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -213,11 +214,19 @@ const Refusal REFUSALS[] = {
     {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, STUB_GOOD, "drive letter"},
-    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "colon"},
-    {"leading slash", ZIP_INPUT, {named("/abs")}, {}, STUB_GOOD, "absolute path"},
-    {"leading backslash", ZIP_INPUT, {named("\\abs")}, {}, STUB_GOOD, "absolute path"},
-    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "UNC path"},
+    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "stream name"},
+    {"two leading slashes", ZIP_INPUT, {named("//abs")}, {}, STUB_GOOD, "absolute or UNC path"},
+    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "absolute or UNC path"},
     {"empty name", ZIP_INPUT, {named("")}, {}, STUB_GOOD, "empty name"},
+    {"NUL byte: a file to the builder, a folder to the stub", ZIP_INPUT, {named("docs/\0x"s)}, {}, STUB_GOOD,
+     "NUL or control byte"},
+    {"control byte", ZIP_INPUT, {named("a\x01" "b.txt")}, {}, STUB_GOOD, "NUL or control byte"},
+    {"question mark", ZIP_INPUT, {named("what?.txt")}, {}, STUB_GOOD, "< > \" | ? *"},
+    {"bar", ZIP_INPUT, {named("a|b.txt")}, {}, STUB_GOOD, "< > \" | ? *"},
+    {"device name with an extension", ZIP_INPUT, {named("con.txt")}, {}, STUB_GOOD, "DOS device"},
+    {"device completed by a superscript", ZIP_INPUT, {named("COM\xb9.txt")}, {}, STUB_GOOD, "DOS device"},
+    {"trailing dot", ZIP_INPUT, {named("trail.")}, {}, STUB_GOOD, "ends in a dot or a space"},
+    {"folder with a trailing space", ZIP_INPUT, {named("dir /a.txt")}, {}, STUB_GOOD, "ends in a dot or a space"},
     {"folder entry holding data", ZIP_INPUT, {named("dir/")}, {}, STUB_GOOD, "folder entry"},
     {"--folder of 261 bytes", ZIP_INPUT, {named("a")}, {"--folder", std::string(261, 'f')}, STUB_GOOD, "--folder is 261"},
     {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, STUB_GOOD, "--message is 514"},
