@@ -343,3 +343,108 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
 }
 
 }  // namespace
+
+// Names stored as UTF-8 reach the stub in the Windows code page of its ANSI
+// calls; every other name keeps its bytes.
+struct NameConversion {
+    const char* why;
+    std::string name;
+    uint16_t flags;
+    std::vector<std::string> args;
+    std::string stored;    // the name in both records; empty: refused
+    const char* message;   // part of the refusal
+};
+
+const uint16_t UTF8 = 0x800;
+
+const NameConversion NAME_CONVERSIONS[] = {
+    {"UTF-8 name to the default code page 1252", "caf\xc3\xa9.txt", UTF8, {}, "caf\xe9.txt", ""},
+    {"a name without bit 11 keeps its bytes", "caf\xc3\xa9.txt", 0, {}, "caf\xc3\xa9.txt", ""},
+    {"a CP437 name keeps its bytes", "caf\x82.txt", 0, {}, "caf\x82.txt", ""},
+    {"ASCII with bit 11 only loses the bit", "plain.txt", UTF8, {}, "plain.txt", ""},
+    {"Greek into code page 1253", "\xce\xb1\xce\xb2.txt", UTF8, {"--codepage", "1253"}, "\xe1\xe2.txt", ""},
+    {"Japanese into code page 932", "\xe6\x97\xa5\xe6\x9c\xac.txt", UTF8, {"--codepage", "932"},
+     "\x93\xfa\x96\x7b.txt", ""},
+    {"Greek does not fit code page 1252", "\xce\xb1.txt", UTF8, {}, "", "code page 1252 cannot hold"},
+    {"the refusal names the entry", "dir/\xce\xb1.txt", UTF8, {}, "", "entry \"dir/\xce\xb1.txt\""},
+    {"no UTF-8 at all", "caf\xe9.txt", UTF8, {}, "", "not valid UTF-8"},
+    {"a truncated sequence", "caf\xc3", UTF8, {}, "", "not valid UTF-8"},
+    {"a double-byte character ending in a backslash byte", "\xe8\xa1\xa8.txt", UTF8, {"--codepage", "932"}, "",
+     "path separator byte"},
+    {"the code page makes COM1 of COM and a superscript one", "COM\xc2\xb9.txt", UTF8, {}, "", "DOS device"},
+    {"an unknown code page", "a.txt", 0, {"--codepage", "9999"}, "", "code page 9999 is not known"},
+    {"a code page that is no number", "a.txt", 0, {"--codepage", "latin1"}, "", "--codepage wants"},
+};
+
+void PrintTo(const NameConversion& row, std::ostream* out)
+{
+    *out << row.why;
+}
+
+class MksfxNames : public Mksfx, public ::testing::WithParamInterface<NameConversion> {};
+
+TEST_P(MksfxNames, StoresUtf8NamesInTheCodePage)
+{
+    const NameConversion& row = GetParam();
+    TestEntry entry = named(row.name);
+    entry.flags = row.flags;
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({entry}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::string err;
+    int code = run(args, input, err);
+    if (row.stored.empty()) {
+        EXPECT_NE(code, 0);
+        EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "out.exe"));
+        return;
+    }
+    ASSERT_EQ(code, 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    size_t local = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE);
+    size_t central = local + ZIP_LOCAL_HEADER_SIZE + row.stored.size() + entry.data.size();
+    ASSERT_EQ(readU32(&sfx[central]), ZIP_CENTRAL_SIGNATURE);
+    EXPECT_EQ(std::string((const char*)&sfx[local + ZIP_LOCAL_HEADER_SIZE], readU16(&sfx[local + 26])), row.stored);
+    EXPECT_EQ(std::string((const char*)&sfx[central + ZIP_CENTRAL_HEADER_SIZE], readU16(&sfx[central + 28])),
+              row.stored);
+    EXPECT_EQ(readU16(&sfx[local + 6]) & UTF8, 0);
+    EXPECT_EQ(readU16(&sfx[central + 8]) & UTF8, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MksfxNames, ::testing::ValuesIn(NAME_CONVERSIONS),
+                         [](const ::testing::TestParamInfo<NameConversion>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
+
+// Every name of a folder comes from the file system as UTF-8, whether or not
+// the folder's temporary zip marks it so.
+TEST_F(Mksfx, ConvertsEveryNameOfAFolder)
+{
+    fs::path folder = dir / "input";
+    fs::create_directories(folder / "\xc3\x84rger");
+    writeFile(folder / "caf\xc3\xa9.txt", {'x'});
+    writeFile(folder / "\xc3\x84rger" / "na\xc3\xafve.txt", {'y'});
+    std::string err;
+    ASSERT_EQ(run(withStub(STUB_GOOD), folder, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    std::vector<std::string> names;
+    for (size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE); readU32(&sfx[at]) == ZIP_LOCAL_SIGNATURE;) {
+        EXPECT_EQ(readU16(&sfx[at + 6]) & UTF8, 0);
+        size_t nameLength = readU16(&sfx[at + 26]);
+        names.emplace_back((const char*)&sfx[at + ZIP_LOCAL_HEADER_SIZE], nameLength);
+        at += ZIP_LOCAL_HEADER_SIZE + nameLength + readU16(&sfx[at + 28]) + readU32(&sfx[at + 18]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"caf\xe9.txt", "\xc4rger/", "\xc4rger/na\xefve.txt"}));
+}
+
+// A folder name that is no UTF-8 cannot be given any code page's form.
+TEST_F(Mksfx, RefusesAFolderNameThatIsNoUtf8)
+{
+    fs::path folder = dir / "input";
+    fs::create_directories(folder);
+    writeFile(folder / "caf\xe9.txt", {'x'});
+    std::string err;
+    EXPECT_NE(run(withStub(STUB_GOOD), folder, err), 0);
+    EXPECT_NE(err.find("not valid UTF-8"), std::string::npos) << err;
+}

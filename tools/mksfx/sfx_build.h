@@ -1,5 +1,6 @@
 // Puts a self-extractor together: stub, settings block, archive.
 #pragma once
+#include "name_codepage.h"
 #include "settings_block.h"
 #include "stub_image.h"
 #include <stdint.h>
@@ -12,6 +13,7 @@ struct BuildOptions {
     std::string stubPath;
     SfxSettings settings;
     uint32_t flags = 0;
+    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
 };
 
 // Everything in front of the archive, finished: the stub with its new last
