@@ -20,13 +20,37 @@ namespace {
 
 const uint8_t MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
 
-enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM };
+enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM, STUB_HEADERS_PAST_END };
+
+// A crafted stub whose file ends right behind its section table, with file
+// alignment 1 (nothing pads it) and SizeOfHeaders far beyond the end; its
+// one section has no raw data, and the magic lies in the DOS stub.
+std::vector<uint8_t> makeShortStub()
+{
+    std::vector<uint8_t> image(0x80 + 248 + 40, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    writeU32(&image[60], 0x80);
+    memcpy(&image[0x40], MAGIC, STUB_MAGIC_SIZE);
+    uint8_t* pe = &image[0x80];
+    memcpy(pe, "PE\0\0", 4);
+    writeU16(pe + 4, 0x14c);
+    writeU16(pe + 6, 1);
+    writeU16(pe + 20, 224);
+    writeU16(pe + 24, 0x10b);
+    writeU32(pe + 52, 0x400000);
+    writeU32(pe + 56, 0x1000);
+    writeU32(pe + 60, 1);
+    writeU32(pe + 84, 0x10000);
+    return image;
+}
 
 // A minimal PE32 image: headers in the first 512 bytes, one .data section
 // at file offset 0x200 holding the StubHeader magic. STUB_NO_ROOM starts the
 // section's raw data right behind the section table.
 std::vector<uint8_t> makeStub(StubKind kind)
 {
+    if (kind == STUB_HEADERS_PAST_END) return makeShortStub();
     int magicCount = kind == STUB_NO_MAGIC ? 0 : kind == STUB_MAGIC_TWICE ? 2 : 1;
     uint32_t rawStart = kind == STUB_NO_ROOM ? 0x80 + 248 + 40 : 0x200;
     std::vector<uint8_t> image(0x400, 0);
@@ -189,7 +213,11 @@ protected:
     }
 };
 
-enum InputKind { ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP };
+enum InputKind {
+    ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP,
+    REPEATED_LOCAL_OFFSET,   // the second central record points at the first local record
+    OVERLAPPING_DATA,        // the first entry's data runs over the second local record
+};
 
 struct Refusal {
     const char* why;
@@ -242,6 +270,12 @@ const Refusal REFUSALS[] = {
     {"stub without the magic", ZIP_INPUT, {named("a")}, {}, STUB_NO_MAGIC, "no StubHeader magic"},
     {"stub with the magic twice", ZIP_INPUT, {named("a")}, {}, STUB_MAGIC_TWICE, "more than once"},
     {"stub without room for a section header", ZIP_INPUT, {named("a")}, {}, STUB_NO_ROOM, "no room"},
+    {"stub whose SizeOfHeaders lies past its end", ZIP_INPUT, {named("a")}, {}, STUB_HEADERS_PAST_END,
+     "SizeOfHeaders"},
+    {"two central records for one local record", REPEATED_LOCAL_OFFSET, {named("a"), named("b"), named("c")}, {},
+     STUB_GOOD, "share bytes"},
+    {"an entry's data over the next local record", OVERLAPPING_DATA, {named("a"), named("b"), named("c")}, {},
+     STUB_GOOD, "share bytes"},
     {"--ok-cancel without --question", ZIP_INPUT, {named("a")}, {"--ok-cancel"}, STUB_GOOD, "--ok-cancel"},
     {"--question without a message", ZIP_INPUT, {named("a")}, {"--question"}, STUB_GOOD, "--question"},
 };
@@ -267,6 +301,13 @@ TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
         appendU32(locator, ZIP64_LOCATOR_SIGNATURE);
         locator.resize(ZIP64_LOCATOR_SIZE, 0);
         zip.insert(zip.end() - ZIP_END_RECORD_SIZE, locator.begin(), locator.end());
+    }
+    if (row.kind == REPEATED_LOCAL_OFFSET || row.kind == OVERLAPPING_DATA) {
+        uint8_t* central = &zip[readU32(&zip[zip.size() - ZIP_END_RECORD_SIZE + 16])];
+        if (row.kind == REPEATED_LOCAL_OFFSET)
+            writeU32(central + ZIP_CENTRAL_HEADER_SIZE + row.entries[0].name.size() + 42, 0);
+        else
+            writeU32(central + 20, uint32_t(row.entries[0].data.size() + 10));
     }
     if (row.kind != MISSING_INPUT) writeFile(input, zip);
     std::vector<std::string> args = withStub(row.stub);
