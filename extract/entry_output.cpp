@@ -11,6 +11,7 @@
 #include "progress.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
+#include "../stub/boxes.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
 #include "../stub/stub_header.h"
@@ -46,6 +47,7 @@ static void writeCollected()
     crcUpdate(entryOutput.buffer, entryOutput.count);
     UINT written = _lwrite(entryOutput.file, reinterpret_cast<LPCCH>(entryOutput.buffer), entryOutput.count);
     checkWrite(static_cast<int>(written), entryOutput.count);
+    entryOutput.written += entryOutput.count;
 }
 
 void flushOutputToFile()
@@ -114,16 +116,17 @@ void decodeEntry()
     entryOutput.crc = CRC_PRESET;
     archiveInput.available = 0;
     entryOutput.count = 0;
+    entryOutput.written = 0;
     entryOutput.cursor = entryOutput.buffer;
     createOutputFile();
+    int streamResult = INFLATE_OK;
     if (archiveInput.remaining > 0) {
         if (localEntryHeader.method == METHOD_STORED) {
             showUnzipping();
             copyStored();
         } else if (localEntryHeader.method == METHOD_DEFLATED) {
             showUnzipping();
-            // A damaged stream shows up in the CRC compare below.
-            decodeStream();
+            streamResult = decodeStream();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }
@@ -137,8 +140,13 @@ void decodeEntry()
     setEntryFileTime();
     _lclose(entryOutput.file);
     entryOutput.file = NO_FILE;
+    // A stream that failed, or output of another size than the header's, is
+    // damaged even when the CRC happens to match (an empty file has CRC 0).
     uint32_t crc = ~entryOutput.crc;
-    if (crc != localEntryHeader.crc32) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+    if (streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
+        crc != localEntryHeader.crc32)
+        reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+    logLine(currentName);
 }
 
 void readEntryName(unsigned length)

@@ -26,6 +26,7 @@ struct EntryOutput {
     unsigned char* cursor;   // next free byte (memory mode: of the caller's block)
     uint32_t count;          // bytes put since the last flush, 0 to IO_CHUNK_SIZE
     uint32_t crc;            // running CRC-32 register
+    uint32_t written;        // bytes written to the current output file
     bool memoryMode;         // set only while a packed block is unpacked into memory
 };
 

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
+#include "../stub/boxes.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
 #include "../ui/main_dialog.h"
@@ -105,7 +106,7 @@ bool confirmOverwrite()
     if (meterVisible) showMeterProgress();
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_OVERWRITE_QUESTION, currentName);
-    int answer = MessageBoxA(mainDialog, messageBuffer, PROGRAM_TITLE, MB_YESNOCANCEL);
+    int answer = showBox(mainDialog, messageBuffer, PROGRAM_TITLE, MB_YESNOCANCEL);
     if (answer == IDCANCEL) unwind(UNWIND_CANCEL);
     return answer == IDYES;
 }

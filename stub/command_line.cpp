@@ -3,10 +3,23 @@
 #include "program_state.h"
 #include "../catalogue/catalogue.h"
 
+// Not in the catalogue: neither is ever shown.
+static const char SILENT_KEYWORD[] = "SILENT";
+static const char LOG_KEYWORD[] = "LOG";
+
 static bool startsWith(const char* text, const char* prefix)
 {
     while (*prefix)
         if (*text++ != *prefix++) return false;
+    return true;
+}
+
+// The switch word's comparison: each byte with its 0x20 bit cleared, as the
+// word is upper-cased in place.
+static bool startsWithUpper(const char* text, const char* keyword)
+{
+    for (; *keyword; ++text, ++keyword)
+        if (!*text || (*text & ~0x20) != *keyword) return false;
     return true;
 }
 
@@ -17,47 +30,117 @@ bool hasInfoSwitch(const char* arguments)
     return false;
 }
 
-// Copies the folder argument into unzipFolder, up to the terminator (or the
-// closing quote); a longer folder is cut at the buffer's 260 characters.
-static void takeFolder(const char* folder, char terminator)
+// The word behind the first "-" or "/", or null when there is none.
+static char* firstSwitchWord(char* arguments)
 {
-    unsigned length = 0;
-    while (folder[length] && folder[length] != terminator && length < PATH_BUFFER_SIZE - 1) {
-        unzipFolder[length] = folder[length];
-        ++length;
-    }
-    unzipFolder[length] = 0;
+    while (*arguments && *arguments != '-' && *arguments != '/') ++arguments;
+    return *arguments ? arguments + 1 : 0;
 }
 
-void parseCommandLine(char* arguments)
+static char* skipSpaces(char* text)
 {
-    char* word = arguments;
-    while (*word && *word != '-' && *word != '/') ++word;
-    if (!*word) return;
-    ++word;
+    while (*text == ' ') ++text;
+    return text;
+}
+
+// "-log" or "/log", in any case, as a word of its own.
+static bool isLogSwitch(const char* text)
+{
+    return (text[0] == '-' || text[0] == '/') && startsWithUpper(text + 1, LOG_KEYWORD) &&
+           (text[1 + sizeof LOG_KEYWORD - 1] == ' ' || text[1 + sizeof LOG_KEYWORD - 1] == 0);
+}
+
+// An argument: a quoted text up to its closing quote (or the end), else the
+// rest of the text, spaces included. With `beforeLog` an unquoted argument
+// ends where spaces and a log switch follow.
+struct Argument {
+    char* start;
+    unsigned length;
+    char* next;  // behind the argument and its closing quote
+};
+
+static Argument takeArgument(char* text, bool beforeLog)
+{
+    Argument argument = {text, 0, text};
+    if (*text == '"') {
+        argument.start = ++text;
+        while (text[argument.length] && text[argument.length] != '"') ++argument.length;
+        argument.next = text + argument.length + (text[argument.length] ? 1 : 0);
+        return argument;
+    }
+    if (beforeLog && isLogSwitch(text)) return argument;
+    for (char* scan = text; *scan; ++scan) {
+        if (beforeLog && *scan == ' ' && isLogSwitch(skipSpaces(scan))) {
+            argument.length = unsigned(scan - text);
+            argument.next = scan;
+            return argument;
+        }
+    }
+    argument.length = textLength(text);
+    argument.next = text + argument.length;
+    return argument;
+}
+
+// Copies an argument into a path buffer; one longer than the buffer holds is
+// returned instead, terminated in place.
+static const char* takePath(Argument argument, char* path)
+{
+    if (argument.length > PATH_BUFFER_SIZE - 1) {
+        argument.start[argument.length] = 0;
+        return argument.start;
+    }
+    copyBytes(path, argument.start, argument.length);
+    path[argument.length] = 0;
+    return 0;
+}
+
+bool readSilentSwitch(char* arguments)
+{
+    char* word = firstSwitchWord(arguments);
+    if (!word || !startsWithUpper(word, SILENT_KEYWORD)) return true;
+    silentMode = true;
+    Argument folder = takeArgument(skipSpaces(word + sizeof SILENT_KEYWORD - 1), true);
+    char* rest = skipSpaces(folder.next);
+    if (!isLogSwitch(rest)) return true;
+    Argument log = takeArgument(skipSpaces(rest + 1 + sizeof LOG_KEYWORD - 1), false);
+    if (log.length == 0) return true;
+    return takePath(log, logPath) == 0;
+}
+
+const char* parseCommandLine(char* arguments)
+{
+    char* word = firstSwitchWord(arguments);
+    if (!word) return 0;
 
     const char* noAuto = catalogueEntry(MSG_KEYWORD_NOAUTO);
     const char* autoWord = catalogueEntry(MSG_KEYWORD_AUTO);
     unsigned noAutoLength = textLength(noAuto);
     unsigned autoLength = textLength(autoWord);
     unsigned shorter = noAutoLength < autoLength ? noAutoLength : autoLength;
-    if (textLength(word) < shorter) return;
+    if (textLength(word) < shorter) return 0;
 
     // Clearing the 0x20 bit upper-cases letters; other bytes change too.
     for (char* scan = word; *scan && *scan != ' '; ++scan) *scan &= ~0x20;
 
     if (startsWith(word, noAuto)) {
         autoUnzip = false;
-        return;
+        return 0;
     }
-    if (!startsWith(word, autoWord)) return;
+    // SILENT is tried last, so that every line read before it was known
+    // reads as it always has.
+    char* rest;
+    bool silent = false;
+    if (startsWith(word, autoWord)) {
+        rest = word + autoLength;
+    } else if (startsWith(word, SILENT_KEYWORD)) {
+        rest = word + sizeof SILENT_KEYWORD - 1;
+        silent = true;
+    } else {
+        return 0;
+    }
     autoUnzip = true;
 
-    const char* rest = word + autoLength;
-    while (*rest == ' ') ++rest;
-    if (!*rest) return;
-    if (*rest == '"')
-        takeFolder(rest + 1, '"');
-    else
-        takeFolder(rest, 0);
+    Argument folder = takeArgument(skipSpaces(rest), silent);
+    if (folder.length == 0 && folder.next == folder.start) return 0;
+    return takePath(folder, unzipFolder);
 }

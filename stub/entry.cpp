@@ -1,5 +1,6 @@
 // The program's entry point: no C runtime runs before it.
 #include "startup.h"
+#include "boxes.h"
 
 // Skips the program name: up to the closing quote when it is quoted, else up
 // to the first space. The search starts at the second character, and nothing
@@ -14,5 +15,5 @@ static LPSTR argumentText(LPSTR commandLine)
 
 extern "C" void WINAPI entryPoint()
 {
-    ExitProcess(startUp(GetModuleHandleA(0), 0, argumentText(GetCommandLineA()), 0));
+    endProgram(startUp(GetModuleHandleA(0), 0, argumentText(GetCommandLineA()), 0));
 }

@@ -12,3 +12,7 @@ bool exeVolumes;
 bool newShell;
 bool overwriteWithoutPrompt;
 bool autoUnzip;
+bool silentMode;
+char logPath[PATH_BUFFER_SIZE];
+
+int exitCode;

@@ -21,3 +21,12 @@ extern bool exeVolumes;
 extern bool newShell;
 extern bool overwriteWithoutPrompt;
 extern bool autoUnzip;
+// Nothing is shown: no dialog, no box, no prompt. Boxes that report a failure
+// go to the log (logPath, when one was named), questions count as answered
+// Yes or OK, and nobody can type a password or change a disk.
+extern bool silentMode;
+extern char logPath[PATH_BUFFER_SIZE];
+
+// What the process ends with: 0 (the last run finished, or none was started),
+// UNWIND_CANCEL (the user declined) or UNWIND_FAIL (anything failed).
+extern int exitCode;

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include "recovery.h"
+#include "boxes.h"
 #include "../catalogue/plain_texts.h"
 #include "../ui/main_dialog.h"
 
@@ -8,15 +9,15 @@ RecoveryPoint recoveryPoint;
 void unwind(int code)
 {
     // Not armed: we are inside the main dialog's procedure between runs, under
-    // the system's modal loop. End the process as start-up would.
-    if (!recoveryPoint.armed) ExitProcess(0);
+    // the system's modal loop. End the process with the code.
+    if (!recoveryPoint.armed) endProgram(code);
     recoveryPoint.code = code;
     __builtin_longjmp(recoveryPoint.jumpBuffer, 1);
 }
 
 void showMessageAndUnwind(const char* text)
 {
-    MessageBoxA(mainDialog, text, PROGRAM_TITLE, MB_ICONERROR);
+    reportFailure(mainDialog, text);
     unwind(UNWIND_FAIL);
 }
 

@@ -8,8 +8,8 @@
 // therefore gives up its arming before it enters the main dialog's modal loop,
 // and a run gives up its own when it returns. An unwind that arrives while the
 // point is not armed comes from inside the dialog procedure, between runs:
-// it ends the process directly with exit code 0, as start-up would have, after
-// its message has been shown.
+// it ends the process directly with the unwind's code, after its message has
+// been shown.
 #pragma once
 
 const int UNWIND_CANCEL = 1;

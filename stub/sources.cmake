@@ -11,6 +11,7 @@ list(APPEND WIN32_SOURCES
   stub/startup.cpp
   stub/compiler_support.cpp
   stub/recovery.cpp
+  stub/boxes.cpp
   stub/container.cpp
   stub/decoder_support.cpp
   stub/brixel.rc

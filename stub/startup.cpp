@@ -4,14 +4,17 @@
 #include "recovery.h"
 #include "container.h"
 #include "command_line.h"
+#include "boxes.h"
 #include "bytes.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../decode/inflate.h"
 #include "../extract/crc32.h"
+#include "../extract/messages.h"
 #include "../extract/signatures.h"
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
+#include "../ui/silent_run.h"
 
 HINSTANCE instance;
 HFONT substituteFont;
@@ -149,7 +152,7 @@ static bool checkWindowsVersion()
     unsigned major = windowsVersion & 0xFF;
     if (windowsVersion & 0x80000000) {
         if (major < 4) {
-            MessageBoxA(0, catalogueEntry(MSG_WINDOWS_TOO_OLD), PROGRAM_TITLE, MB_OK);
+            reportFailure(0, catalogueEntry(MSG_WINDOWS_TOO_OLD), MB_OK);
             return false;
         }
         newShell = true;
@@ -167,7 +170,7 @@ static bool showStartupMessage()
     const char* title = (flags & SFX_CUSTOM_CAPTION) && captionText[0] ? captionText : PROGRAM_TITLE;
     UINT buttons = MB_OK;
     if (flags & SFX_STARTUP_QUESTION) buttons = (flags & SFX_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
-    int answer = MessageBoxA(0, startupText, title, MB_TASKMODAL | buttons);
+    int answer = showBox(0, startupText, title, MB_TASKMODAL | buttons);
     if (answer == IDNO || answer == IDCANCEL) return false;
     LocalFree(reinterpret_cast<HLOCAL>(startupText));
     startupText = 0;
@@ -177,7 +180,12 @@ static bool showStartupMessage()
 static void runMainDialog()
 {
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, MAIN_TEMPLATE_COPY_SIZE);
-    if (!handle) return;
+    // Without the dialog nothing can be unzipped: that is a failure, though
+    // there is no text to show.
+    if (!handle) {
+        exitCode = UNWIND_FAIL;
+        return;
+    }
     // The template's offset in the catalogue is not a multiple of 4; the block's start is.
     void* block = GlobalLock(handle);
     if (block) {
@@ -186,6 +194,8 @@ static void runMainDialog()
         disarmRecoveryPoint();
         DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(block), 0, mainDialogProc, 0);
         GlobalUnlock(handle);
+    } else {
+        exitCode = UNWIND_FAIL;
     }
     GlobalFree(handle);
 }
@@ -210,11 +220,16 @@ static void tearDown()
 
 int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
 {
+    // Silent mode is known before anything could be shown. A log that cannot
+    // be had fails the run before anything is unzipped; a relative name is
+    // taken, like a relative folder, from the self-extractor's folder.
+    bool logFits = readSilentSwitch(arguments);
     restrictDllSearch();
     createSubstituteFont();
     waitCursor = LoadCursorA(0, IDC_WAIT);
     arrowCursor = LoadCursorA(0, IDC_ARROW);
     enterOwnFolder();
+    if (!logFits || !openLog()) return UNWIND_FAIL;
     instance = module;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     windowsVersion = GetVersion();
@@ -224,33 +239,40 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     messageBuffer = allocateText(MESSAGE_BUFFER_SIZE);
     // Nothing can be reported through the catalogue yet, and nothing is armed.
     if (!captionText || !infoText || !messageBuffer) {
-        MessageBoxA(0, HEADER_CORRUPT_TEXT, PROGRAM_TITLE, MB_ICONERROR);
-        return 0;
+        reportFailure(0, HEADER_CORRUPT_TEXT);
+        return exitCode;
     }
     findOwnPath();
 
-    if (armRecoveryPoint()) return 0;
+    // An unwind lands here after its message: the process ends with its code.
+    if (int code = armRecoveryPoint()) return code;
     setUpArchive();
     if (!verifyEntryPoint()) {
-        MessageBoxA(0, catalogueEntry(MSG_DAMAGED), PROGRAM_TITLE, MB_ICONERROR);
+        reportFailure(0, catalogueEntry(MSG_DAMAGED));
+        return exitCode;
+    }
+    // In silent mode the first switch is the silent one: "-info" inside its
+    // folder or log name must not end the run unseen.
+    if (!silentMode && hasInfoSwitch(arguments)) {
+        showBox(0, infoText, PROGRAM_TITLE, MB_OK);
         return 0;
     }
-    if (hasInfoSwitch(arguments)) {
-        MessageBoxA(0, infoText, PROGRAM_TITLE, MB_OK);
-        return 0;
-    }
-    if (!checkWindowsVersion()) return 0;
+    if (!checkWindowsVersion()) return exitCode;
     if (stubHeader.completeMark == 0) {
-        MessageBoxA(0, catalogueEntry(MSG_INCOMPLETE), PROGRAM_TITLE, MB_ICONERROR);
-        return 0;
+        reportFailure(0, catalogueEntry(MSG_INCOMPLETE));
+        return exitCode;
     }
     overwriteWithoutPrompt = (stubHeader.flags & SFX_OVERWRITE) != 0;
     entryEncrypted = (stubHeader.flags & SFX_ASK_PASSWORD) != 0;
     registerMeterClass(instance);
-    if (!showStartupMessage()) return 0;
+    if (!showStartupMessage()) return UNWIND_CANCEL;
     autoUnzip = (stubHeader.flags & SFX_AUTO_UNZIP) != 0;
-    parseCommandLine(arguments);
-    runMainDialog();
+    // A folder cut to fit would be a different folder: refused instead.
+    if (const char* overLong = parseCommandLine(arguments)) reportNamed(MSG_PATH_TOO_LONG, overLong);
+    if (silentMode)
+        runSilently();
+    else
+        runMainDialog();
     tearDown();
-    return 0;
+    return exitCode;
 }

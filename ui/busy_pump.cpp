@@ -3,6 +3,7 @@
 #include "main_dialog.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
+#include "../stub/boxes.h"
 #include "../stub/startup.h"
 
 bool closeRequested;
@@ -14,8 +15,8 @@ static bool isDialogInput(HWND window)
 
 static bool abortConfirmed()
 {
-    return MessageBoxA(mainDialog, catalogueEntry(MSG_ABORT_QUESTION), PROGRAM_TITLE,
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return showBox(mainDialog, catalogueEntry(MSG_ABORT_QUESTION), PROGRAM_TITLE,
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool busyPump()

@@ -10,6 +10,7 @@
 #include "../extract/messages.h"
 #include "../extract/target_paths.h"
 #include "../extract/walker.h"
+#include "../stub/boxes.h"
 #include "../stub/bytes.h"
 #include "../stub/program_state.h"
 #include "../stub/startup.h"
@@ -84,10 +85,7 @@ static void setTitle(HWND dialog)
     SetWindowTextA(dialog, title);
 }
 
-// An empty folder becomes a temporary folder (or stays empty when there is
-// none); "." becomes the folder that holds the running file, which is the
-// current folder at this point.
-static void fillDefaultFolder(HWND dialog)
+void completeUnzipFolder()
 {
     if (!unzipFolder[0]) {
         chooseTempFolder(unzipFolder);
@@ -96,6 +94,11 @@ static void fillDefaultFolder(HWND dialog)
         DWORD length = GetCurrentDirectoryA(PATH_BUFFER_SIZE, current);
         if (length && length < PATH_BUFFER_SIZE) copyBytes(unzipFolder, current, length + 1);
     }
+}
+
+static void fillDefaultFolder(HWND dialog)
+{
+    completeUnzipFolder();
     SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
 }
 
@@ -177,7 +180,20 @@ static void reportSuccess(HWND dialog)
     if (autoUnzip)
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     else
-        MessageBoxA(mainDialog, line, PROGRAM_TITLE, MB_OK);
+        showBox(mainDialog, line, PROGRAM_TITLE, MB_OK);
+}
+
+bool acceptUnzipFolder(HWND owner)
+{
+    if (!unzipFolder[0]) {
+        reportFailure(owner, catalogueEntry(MSG_NO_FOLDER));
+        return false;
+    }
+    if (hasDbcsSeparator(unzipFolder)) {
+        reportFailure(owner, UNSUPPORTED_FOLDER_TEXT);
+        return false;
+    }
+    return true;
 }
 
 // Reads the folder and the check box, refuses an unusable folder, then runs
@@ -186,14 +202,7 @@ static void runUnzip(HWND dialog)
 {
     overwriteWithoutPrompt = SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_GETCHECK, 0, 0) == BST_CHECKED;
     GetDlgItemTextA(dialog, ID_FOLDER, unzipFolder, PATH_BUFFER_SIZE);
-    if (!unzipFolder[0]) {
-        MessageBoxA(dialog, catalogueEntry(MSG_NO_FOLDER), PROGRAM_TITLE, MB_ICONERROR);
-        return;
-    }
-    if (hasDbcsSeparator(unzipFolder)) {
-        MessageBoxA(dialog, UNSUPPORTED_FOLDER_TEXT, PROGRAM_TITLE, MB_ICONERROR);
-        return;
-    }
+    if (!acceptUnzipFolder(dialog)) return;
     setStatus(dialog, "");
     prepareMeter(dialog);
     bytesDone = 0;
@@ -201,6 +210,7 @@ static void runUnzip(HWND dialog)
     filesDone = 0;
     closeRequested = false;
     int code = runExtraction();
+    exitCode = code;
     finishMeter(dialog);
     setStatus(dialog, "");
     if (code) {
@@ -233,13 +243,13 @@ static INT_PTR onHelp()
 {
     char help[HELP_BUFFER_SIZE];
     formatNamed(help, HELP_BUFFER_SIZE, MSG_HELP, fileNamePart(ownPath));
-    MessageBoxA(mainDialog, help, PROGRAM_TITLE, MB_OK);
+    showBox(mainDialog, help, PROGRAM_TITLE, MB_OK);
     return FALSE;
 }
 
 static INT_PTR onAbout(HWND dialog)
 {
-    MessageBoxA(dialog, catalogueEntry(MSG_ABOUT), PROGRAM_TITLE, MB_OK);
+    showBox(dialog, catalogueEntry(MSG_ABOUT), PROGRAM_TITLE, MB_OK);
     return FALSE;
 }
 
@@ -247,7 +257,7 @@ static INT_PTR onAbout(HWND dialog)
 // not installed, and the dialog stays.
 static INT_PTR onRunArchiver()
 {
-    MessageBoxA(mainDialog, catalogueEntry(MSG_ARCHIVER_NOT_FOUND), PROGRAM_TITLE, MB_OK);
+    showBox(mainDialog, catalogueEntry(MSG_ARCHIVER_NOT_FOUND), PROGRAM_TITLE, MB_OK);
     return FALSE;
 }
 

@@ -21,4 +21,12 @@ extern HWND mainDialog;    // null until the dialog initialises
 extern bool meterVisible;  // the meter is showing for the current run
 extern UINT_PTR meterTimer;  // the meter timer while it runs, else 0
 
+// An empty unzipFolder becomes a temporary folder (or stays empty when there
+// is none); "." becomes the folder that holds the running file, which is the
+// current folder until the program ends.
+void completeUnzipFolder();
+// False, after the failure was reported, when unzipFolder is empty or holds a
+// double-byte character with a separator byte.
+bool acceptUnzipFolder(HWND owner);
+
 INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

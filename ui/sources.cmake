@@ -7,4 +7,5 @@ list(APPEND WIN32_SOURCES
   ui/main_dialog.cpp
   ui/meter.cpp
   ui/busy_pump.cpp
+  ui/silent_run.cpp
 )

@@ -36,6 +36,9 @@
 //                         its first button
 //   sleep MS              waits MS milliseconds
 //   timeout SECONDS       changes the limit of the following waits
+//   run-windowless COMMAND  starts COMMAND (a whole command line) and waits
+//                         for it to end; fails, and ends the program, as soon
+//                         as any window of it is visible. Prints `exit CODE`
 //   drive LETTER PATH TYPE  makes drive LETTER: show the Unix folder PATH, or
 //                         removes the drive when PATH is -. TYPE is fixed,
 //                         removable, cdrom or remote. Wine's mount manager reads
@@ -51,6 +54,7 @@
 //   box "TITLE" "TEXT" icon|no-icon BUTTON-ID... answered ID
 //   gone
 //   screenshot FILE WxH
+//   exit CODE
 //   error STEP: WHAT
 //
 // Exit code: 0 when every step succeeded, 1 when a step failed (after its
@@ -68,6 +72,7 @@
 namespace {
 
 const DWORD DRIVER_POLL_MS = 50;
+const DWORD DRIVER_WATCH_POLL_MS = 5;  // a window that flashes up must still be seen
 const UINT DRIVER_SEND_MS = 3000;  // a program that answers no message in 3 s is hung
 const int DRIVER_FORMAT_SIZE = 64;       // one formatted number or escape
 const int DRIVER_CLASS_NAME_SIZE = 256;  // window class names are at most 256 characters
@@ -644,6 +649,54 @@ void stepDrive(const std::wstring& step, const std::wstring& letter, const std::
         fail(step, L"the mount manager refused (error " + std::to_wstring(error) + L")");
 }
 
+struct WindowOfProcess {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK considerWindowOfProcess(HWND window, LPARAM context)
+{
+    WindowOfProcess* search = (WindowOfProcess*)context;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+void stepRunWindowless(const std::wstring& step, const std::wstring& command)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        fail(step, L"cannot start " + quoted(command) + L" (error " + std::to_wstring(GetLastError()) + L")");
+    CloseHandle(process.hThread);
+    DWORD start = GetTickCount();
+    for (;;) {
+        WindowOfProcess search = {process.dwProcessId, nullptr};
+        EnumWindows(considerWindowOfProcess, (LPARAM)&search);
+        if (search.found) {
+            emit(windowLine(search.found));
+            TerminateProcess(process.hProcess, EXIT_STEP_FAILED);
+            fail(step, L"a window appeared");
+        }
+        if (WaitForSingleObject(process.hProcess, DRIVER_WATCH_POLL_MS) == WAIT_OBJECT_0)
+            break;
+        if (GetTickCount() - start >= waitLimitMs) {
+            TerminateProcess(process.hProcess, EXIT_STEP_FAILED);
+            fail(step, L"still running after " + seconds(waitLimitMs));
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    emit(L"exit " + std::to_wstring(code));
+}
+
 struct StepShape {
     const wchar_t* word;
     int arguments;
@@ -653,6 +706,7 @@ const StepShape STEP_SHAPES[] = {
     {L"wait-window", 1}, {L"wait-gone", 0}, {L"dump", 0}, {L"control", 1}, {L"text", 1},
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
     {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
+    {L"run-windowless", 1},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -722,6 +776,8 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
         Sleep(parseNumber(arg(1), word));
     } else if (word == L"timeout") {
         waitLimitMs = parseSeconds(arg(1), word);
+    } else if (word == L"run-windowless") {
+        stepRunWindowless(step, arg(1));
     } else if (word == L"drive") {
         step += L" " + arg(1);
         stepDrive(step, arg(1), arg(2), arg(3));

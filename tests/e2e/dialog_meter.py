@@ -118,8 +118,8 @@ def yes_ends_the_run_and_the_dialog(sfx, folder):
         start_run_and_ask_to_abort(sfx, out, 700, big_file_partly_written)
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen
-        # No further box: the dialog ends, and with it the program.
-        assert program.wait(60) == 0
+        # No further box: the dialog ends, and with it the program, failed.
+        assert program.wait(60) == 2
     partial = os.path.join(out, "big.txt")
     size = os.path.getsize(partial)
     assert 0 < size < BIG_SIZE, size
@@ -145,7 +145,7 @@ def closing_the_window_during_a_run_asks_too(sfx, folder):
         assert seen.windows[-1].visible and big_file_partly_written(out), seen
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen
-        assert program.wait(60) == 0
+        assert program.wait(60) == 2
     assert big_file_partly_written(out)
 
 
@@ -157,7 +157,7 @@ def small_archive_shows_the_meter_after_the_grace_period(sfx, folder):
         assert running.controls[METER].visible and not running.controls[STATUS].visible, running
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen
-        assert program.wait(60) == 0
+        assert program.wait(60) == 2
 
 
 def main():

@@ -50,7 +50,8 @@ def an_empty_folder_is_refused():
             assert seen.code == 0, seen
             assert seen.texts[MESSAGE_TEXT] == "No folder specified.", seen
             assert seen.controls[UNZIP].enabled and seen.controls[STATUS].text == "", seen
-            assert program.wait(30) == 0
+            # An error box with no run after it: the program reports a failure.
+            assert program.wait(30) == 2
         assert sorted(os.listdir(folder)) == ["sample.exe"]
 
 

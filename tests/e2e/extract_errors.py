@@ -42,6 +42,39 @@ def crc_mismatch_leaves_the_complete_file():
         assert out_file(work, "first.txt") == FIRST[1]
 
 
+BAD_CRC = "ZIP damaged: file %s: Bad CRC %08x (should be %08x).  Possible cause: file transfer error."
+RESERVED_BLOCK = b"\x07"  # a final block of the reserved type 3: the stream fails before its first byte
+
+# (why, entry data, options): entries whose CRC compare alone would pass.
+DAMAGED_ENTRIES = [
+    ("a stream that fails before its first byte, CRC 0",
+     b"never written\r\n", {"method": 8, "packed": RESERVED_BLOCK, "crc": 0}),
+    ("a stream that ends short of the header's size, CRC of what it gave",
+     b"0123456789", {"method": 8, "packed": deflated(b"012"), "crc": zlib.crc32(b"012")}),
+    ("stored data longer than the header's size, CRC of the data",
+     b"abcdef", {"uncompressed_size": 3}),
+]
+
+
+def failed_entries_are_reported_as_damaged():
+    failures = []
+    for why, data, options in DAMAGED_ENTRIES:
+        with Workspace("errors") as work:
+            after = (b"after.txt", b"never reached\r\n", {})
+            exe = build(work, [FIRST, (b"bad.bin", data, options), after], raw=True)
+            crc = options.get("crc", zlib.crc32(data))
+            expected = BAD_CRC % (win_path(work("out")) + "\\bad.bin", crc, crc)
+            try:
+                text = run_to_message(exe)
+            except AssertionError as e:
+                text = "no message: %s" % e
+            if text != expected:
+                failures.append("%s: %r" % (why, text))
+            elif os.path.exists(work("out", "after.txt")):
+                failures.append("%s: the run went on after it" % why)
+    assert not failures, "\n".join(failures)
+
+
 def unsupported_method_leaves_an_empty_file():
     with Workspace("errors") as work:
         exe = build(work, [FIRST, (b"odd.bin", b"data", {"method": 12})], raw=True)
@@ -167,6 +200,17 @@ def target_path_longer_than_260_characters():
         assert not os.path.exists(work("f" * 60)), "nothing is created for a refused entry"
 
 
+def over_long_auto_folder_is_refused():
+    # Cut to 260 characters it would be another folder: nothing is written at all.
+    with Workspace("errors") as work:
+        exe = build(work, [FIRST], folder="unused")
+        folder = win_path(work("d" * 280))
+        text = run_to_message(exe, "/auto", folder)
+        assert text.startswith("File name too long: " + folder[:250]), text
+        assert text.endswith(" - unzip operation cancelled."), text
+        assert sorted(os.listdir(work())) == ["a.exe", "a.zip"], os.listdir(work())
+
+
 def encrypted_entry_without_a_password():
     with Workspace("errors") as work:
         data = b"secret contents"
@@ -178,8 +222,10 @@ def encrypted_entry_without_a_password():
         assert not os.path.exists(work("out", "locked", "secret.txt"))
 
 
-run_cases(crc_mismatch_leaves_the_complete_file, unsupported_method_leaves_an_empty_file,
+run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_damaged,
+          unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
           name_of_201_bytes_in_a_central_record, name_of_200_bytes_is_written, invalid_signatures,
           missing_drive_letter, folder_that_cannot_be_created, file_that_cannot_be_created,
-          target_path_longer_than_260_characters, encrypted_entry_without_a_password)
+          target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
+          encrypted_entry_without_a_password)

@@ -5,8 +5,9 @@ one), and the overwrite question with its three answers and the check box."""
 import os
 import subprocess
 
-from extract_support import (ID_FOLDER, ID_OVERWRITE, ID_UNZIP, IDCANCEL, IDNO, IDOK, IDYES, MESSAGE_TEXT,
-                             TITLE, Workspace, files_under, make_sfx, run_to_end, write_zip)
+from extract_support import (EXIT_CANCELLED, EXIT_DONE, EXIT_FAILED, ID_FOLDER, ID_OVERWRITE, ID_UNZIP, IDCANCEL,
+                             IDNO, IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, files_under, make_sfx, run_to_end,
+                             write_zip)
 from wine_harness import driver, map_unc, run, run_cases, start, win_path
 
 SAMPLE = [
@@ -178,15 +179,16 @@ def prepare_existing(work):
         f.write(b"old contents")
 
 
-def overwrite_question(answer):
-    """Runs the sample over an existing sub/b.txt, answering the question."""
+def overwrite_question(answer, code=EXIT_DONE):
+    """Runs the sample over an existing sub/b.txt, answering the question;
+    the program ends with `code`."""
     with Workspace("overwrite") as work:
         prepare_existing(work)
         exe = sample_sfx(work, "--auto", "--folder", win_path(work("out")))
         with start(exe) as program:
             seen = driver("wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", answer, "wait-gone")
             assert seen.code == 0, seen
-            assert program.wait(30) == 0
+            assert program.wait(30) == code
         question = "File %s already exists.  Overwrite file?" % (win_path(work("out")) + "\\sub\\b.txt")
         assert seen.texts[MESSAGE_TEXT] == question, seen
         return written(work("out"))
@@ -202,7 +204,7 @@ def overwrite_no_keeps_the_file_and_goes_on():
 
 def overwrite_cancel_ends_the_run_there():
     # a.txt came before the question; c.txt would have come after it.
-    assert overwrite_question(IDCANCEL) == {"a.txt": EXPECTED["a.txt"],
+    assert overwrite_question(IDCANCEL, EXIT_CANCELLED) == {"a.txt": EXPECTED["a.txt"],
                                             os.path.join("sub", "b.txt"): b"old contents"}
 
 
@@ -239,7 +241,7 @@ def folder_bearing_the_targets_name():
             seen = driver("wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", IDYES, "wait-gone",
                           "wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone")
             assert seen.code == 0, seen
-            assert program.wait(30) == 0
+            assert program.wait(30) == EXIT_FAILED
         texts = [line for line in seen.lines if line.startswith("text ")]
         assert len(texts) == 2, seen
         assert "File %s already exists.  Overwrite file?" % target in seen.output.replace("\\\\", "\\"), seen

@@ -155,15 +155,20 @@ def run_to_end(exe, *args, timeout=60):
         assert not program.running()
 
 
-def run_to_message(exe, *args, answer=IDOK, timeout=30):
+# Exit codes of the stub.
+EXIT_DONE, EXIT_CANCELLED, EXIT_FAILED = 0, 1, 2
+
+
+def run_to_message(exe, *args, answer=IDOK, timeout=30, code=EXIT_FAILED):
     """Runs a self-extractor until its first message box, answers it and
-    waits for the program to end. Returns the box's text."""
+    waits for the program to end with `code` (a failure by default).
+    Returns the box's text."""
     with start(exe, *args) as program:
         seen = driver("wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", answer, "wait-gone",
                       timeout=timeout)
         assert seen.code == 0, seen
-        code = program.wait(timeout)
-        assert code == 0, "exit code %s" % code
+        ended = program.wait(timeout)
+        assert ended == code, "exit code %s, wanted %s" % (ended, code)
         return seen.texts[MESSAGE_TEXT]
 
 

@@ -4,8 +4,9 @@ and signing, one row per built file.
 
 Each row builds a self-extractor (mksfx, then sfxpatch for broken fields),
 runs it, and asserts the box it shows (exact text and title) and the answer
-given, or that the main dialog comes up; in every row the process ends with
-exit code 0, and a row that is due no dialog ends without one.
+given, or that the main dialog comes up, and the exit code: 2 after an error,
+1 after a declined question, 0 otherwise. A row that is due no dialog ends
+without one.
 """
 import os
 import shutil
@@ -30,6 +31,7 @@ DAMAGED = ("Zip file is damaged, truncated, or has been changed since it was cre
            "If you downloaded this file, try downloading again.")
 INCOMPLETE = "This is an incomplete self-extractor;\nplease re-create the file and try again."
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
+EXIT_DONE, EXIT_CANCELLED, EXIT_FAILED = 0, 1, 2
 SFX_SPANNED = 0x1000
 DOS_STUB_BYTE = 0x4E  # inside the DOS stub's message, before e_lfanew's PE header
 
@@ -51,13 +53,13 @@ def header_field(path, name):
     return struct.unpack_from(form, data, data.index(MAGIC) + offset)[0]
 
 
-def expect_box(path, text, title=TITLE, answer=IDOK, args=()):
-    """The file shows exactly this box first; after the answer it ends with 0 and no dialog."""
+def expect_box(path, text, title=TITLE, answer=IDOK, args=(), code=EXIT_FAILED):
+    """The file shows exactly this box first; after the answer it ends with `code` and no dialog."""
     with wine.start(path, *args) as program:
         seen = wine.driver("wait-window", "=" + title, "text", 65535, "click", answer)
         assert seen.code == 0, seen
         assert seen.texts[65535] == text, seen.texts
-        assert program.wait(30) == 0
+        assert program.wait(30) == code
 
 
 def expect_dialog(path, box=None, answer=IDOK):
@@ -130,7 +132,7 @@ def test_entry_point_mismatch():
 def test_incomplete_file():
     path = patch(build("incomplete", "--info", "About these files"), "--field", "completeMark=0", "--fix-crc")
     expect_box(path, INCOMPLETE)
-    expect_box(path, "About these files", args=["-info"])
+    expect_box(path, "About these files", args=["-info"], code=EXIT_DONE)
 
 
 def test_startup_message_buttons_and_answers():
@@ -146,7 +148,7 @@ def test_startup_message_buttons_and_answers():
         if dialog:
             expect_dialog(path, box=("Unzip the sample?", TITLE), answer=answer)
         else:
-            expect_box(path, "Unzip the sample?", answer=answer)
+            expect_box(path, "Unzip the sample?", answer=answer, code=EXIT_CANCELLED)
     # A custom caption titles the message.
     path = build("message-caption", "--message", "Hello", "--caption", "Sample set")
     expect_dialog(path, box=("Hello", "Sample set"))
@@ -154,13 +156,13 @@ def test_startup_message_buttons_and_answers():
 
 def test_info_text():
     expect_box(build("info", "--info", "Sample files, version 1.\nMade for the tests."),
-               "Sample files, version 1.\nMade for the tests.", args=["-info"])
+               "Sample files, version 1.\nMade for the tests.", args=["-info"], code=EXIT_DONE)
 
 
 def test_no_settings_block():
     path = patch(build("no-settings", "--info", "hidden", "--message", "hidden"), "--field", "settingsOffset=0",
                  "--fix-crc")
-    expect_box(path, "", args=["-info"])
+    expect_box(path, "", args=["-info"], code=EXIT_DONE)
     expect_dialog(path)
 
 

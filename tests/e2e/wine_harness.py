@@ -222,7 +222,8 @@ class Driven:
     windows   Control for each `window` line, in order
     controls  id -> Control, from the last `dump`/`control` lines seen for each id
     texts     id -> text, from the last `text` line for each id
-    errors    the `error` lines"""
+    errors    the `error` lines
+    exit      the code of the `exit` line (run-windowless), else None"""
 
     def __init__(self, code, output):
         self.code = code
@@ -232,6 +233,7 @@ class Driven:
         self.controls = {}
         self.texts = {}
         self.errors = []
+        self.exit = None
         for line in self.lines:
             words = split_line(line)
             if not words:
@@ -243,6 +245,8 @@ class Driven:
                 self.controls[control.id] = control
             elif words[0] == "text":
                 self.texts[int(words[1])] = words[2]
+            elif words[0] == "exit":
+                self.exit = int(words[1])
             elif words[0] == "error":
                 self.errors.append(line)
 
@@ -255,7 +259,7 @@ def driver(*steps, timeout=20, limit=None):
     limit of each wait inside the driver, `limit` that of the whole run."""
     args = ["--timeout", str(timeout)] + [str(s) for s in steps]
     if limit is None:
-        limit = DRIVER_START_SECONDS + timeout * max(1, sum(1 for s in steps if str(s).startswith("wait-")))
+        limit = DRIVER_START_SECONDS + timeout * max(1, sum(1 for s in steps if str(s).startswith(("wait-", "run-"))))
     with start(bin_path("driver.exe"), *args) as running:
         code = running.wait(limit)
         output = running.output()

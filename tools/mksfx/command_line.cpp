@@ -28,7 +28,24 @@ static const char USAGE[] =
     "                        folder, are converted to it\n"
     "  -h, --help            show this help\n"
     "\n"
-    "The four texts together take at most 1256 bytes, terminators included.\n";
+    "The four texts together take at most 1256 bytes, terminators included.\n"
+    "\n"
+    "The self-extractor's exit code: 0 when its last run finished, or when its\n"
+    "dialog was closed without a run; 1 when the user cancelled; 2 when anything\n"
+    "failed (every error box, a damaged file, an abort).\n"
+    "\n"
+    "Switches of the self-extractor (only the first one counts):\n"
+    "  /auto [FOLDER]        unzip at once into FOLDER or the built-in folder\n"
+    "  -noauto               wait for the Unzip button, even when built with --auto\n"
+    "  -silent [FOLDER] [-log FILE]\n"
+    "                        unzip at once and show nothing: no dialog, no box, no\n"
+    "                        question; existing files are overwritten. FILE gets a\n"
+    "                        line per file written, every failure and the exit code\n"
+    "  -info                 show the information text\n"
+    "\n"
+    "For example, in a batch file:\n"
+    "  start \"\" /wait setup.exe -silent C:\\Sample -log C:\\setup.log\n"
+    "  if errorlevel 1 type C:\\setup.log\n";
 
 struct FlagOption {
     const char* name;
