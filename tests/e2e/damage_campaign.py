@@ -8,7 +8,8 @@ the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
 deflate data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
-points, and entries grafted from another archive. The good ones are made by
+points, and entries grafted from another archive; some cases take two
+damages. The good ones are made by
 the builder from archives of Info-ZIP zip and python zipfile.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder, while the test
@@ -260,17 +261,23 @@ def damage_graft(rng, data, good, donors):
     return "graft of %d bytes %s local %d" % (len(graft), "over" if replace else "before", index)
 
 
-DAMAGES = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header,
-           damage_truncation, damage_graft]
+# Damages that keep every record where it was, so that a second one can
+# follow; a truncation or a graft moves records and comes alone.
+IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header]
+DAMAGES = IN_PLACE + [damage_truncation, damage_graft]
 
 
 def make_case(seed, number, goods, donors):
+    """A quarter of the cases that start in place take a second damage: a
+    zero CRC together with a broken stream, say."""
     rng = random.Random("%d:%d" % (seed, number))
     good = rng.choice(goods)
     data = bytearray(good.data)
-    damage = rng.choice(DAMAGES)
-    what = damage(rng, data, good, donors)
-    return good, bytes(data), "%s, %s" % (good.name, what)
+    plan = [rng.choice(DAMAGES)]
+    if plan[0] in IN_PLACE and rng.randrange(4) == 0:
+        plan.append(rng.choice(IN_PLACE))
+    done = [damage(rng, data, good, donors) for damage in plan]
+    return good, bytes(data), "%s, %s" % (good.name, "; ".join(done))
 
 
 # ---- running the cases -----------------------------------------------------
