@@ -49,9 +49,12 @@ def say(text):
 
 # ---- the good self-extractors -------------------------------------------
 
+FIXED_TIME = 1577934246  # 2020-01-02 03:04:06 UTC: the same archives on every machine
+
+
 def make_tree(folder, names, seed):
-    """Deterministic files: text that deflates into dynamic blocks, binary
-    noise that stays stored in spirit, and an empty file."""
+    """Deterministic files with fixed times: text that deflates into dynamic
+    blocks, binary noise, and empty files."""
     rng = random.Random(seed)
     words = [b"damage", b"archive", b"entry", b"the", b"of", b"folder", b"\r\n", b"window", b"record"]
     for i, name in enumerate(names):
@@ -65,6 +68,9 @@ def make_tree(folder, names, seed):
             data = b""
         with open(path, "wb") as f:
             f.write(data)
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            os.utime(os.path.join(root, name), (FIXED_TIME, FIXED_TIME))
 
 
 GOOD_NAMES = ["readme.txt", "data/noise.bin", "data/empty.txt", "data/deep/notes.txt", "data/deep/more.bin",
@@ -110,7 +116,10 @@ def make_goods(base):
         "infozip": os.path.join(base, "infozip.zip"),
         "python": os.path.join(base, "python.zip"),
     }
-    subprocess.run(["zip", "-q", "-r", "-X", "-9", zips["infozip"], "."], cwd=tree, check=True)
+    folders = sorted({os.path.dirname(name) + "/" for name in GOOD_NAMES if "/" in name})
+    listed = "\n".join(sorted(folders + GOOD_NAMES)).encode() + b"\n"
+    subprocess.run(["zip", "-q", "-X", "-9", "-@", zips["infozip"]], cwd=tree, input=listed, check=True,
+                   env=dict(os.environ, TZ="UTC"))
     with zipfile.ZipFile(zips["python"], "w") as z:
         for i, name in enumerate(GOOD_NAMES):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
