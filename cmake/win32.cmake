@@ -4,7 +4,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
 
 # The stub runs without a C runtime: our own entry point, no exceptions, no
 # RTTI, libgcc only for 64-bit arithmetic and stack probes. Windows 95 and
-# NT 4 load only images that ask for subsystem and OS version 4.0.
+# NT 4 load only images that ask for subsystem and OS version 4.0. The image
+# is marked compatible with data execution prevention; older systems ignore
+# the mark.
 # Link-time optimisation and 4-byte stack alignment keep the image small.
 set(STUB_COMPILE_OPTIONS
   -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
@@ -15,7 +17,7 @@ set(STUB_LINK_OPTIONS
   -Wl,-e,_entryPoint@0
   -Wl,--subsystem,windows:4.0
   -Wl,--major-os-version,4,--minor-os-version,0
-  -Wl,--disable-dynamicbase,--disable-nxcompat,--disable-reloc-section
+  -Wl,--disable-dynamicbase,--nxcompat,--disable-reloc-section
   -Wl,--file-alignment,512,--section-alignment,4096
   -Wl,--gc-sections)
 set(STUB_LIBRARIES kernel32 user32 gdi32 advapi32 gcc)

@@ -1,5 +1,5 @@
-// Path and entry-name text rules that need no system call: file-name part,
-// trailing separators, the joined target path and the unsafe-name test.
+// Path text rules that need no system call: file-name part,
+// trailing separators and the joined target path.
 // Both '\\' and '/' count as separators wherever a path is scanned.
 #pragma once
 
@@ -14,14 +14,6 @@ void addTrailingSeparator(char* path, unsigned size);
 // Removes a final '\\' when the path is longer than 2 characters and the
 // character before it is neither '\\' nor ':' (so "C:\\" and "\\\\" stay).
 void stripTrailingSeparator(char* path);
-
-// True when an entry name, as read from the archive, could land outside the
-// unzip folder or names no file of its own: empty; a second separator after
-// the one leading separator that joining drops (absolute and UNC names); a
-// ':' anywhere (drive designators, NTFS streams); a component of two or more
-// dots with nothing else but trailing dots and spaces ("..", "...", ".. ");
-// or a component that names a DOS device (CON, NUL, COM1, ...).
-bool isUnsafeEntryName(const char* name);
 
 // The target path of a file entry: folder, a separator unless the folder
 // ends in one, and the name without one leading separator; every '/' becomes

@@ -5,6 +5,7 @@ list(APPEND PURE_SOURCES
   extract/crc32.cpp
   extract/dos_time.cpp
   extract/path_text.cpp
+  extract/name_rule.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
   extract/encryption_header.cpp

@@ -7,6 +7,7 @@
 #include "encryption_header.h"
 #include "entry_output.h"
 #include "entry_stream.h"
+#include "name_rule.h"
 #include "path_text.h"
 #include "signatures.h"
 #include "target_paths.h"
@@ -33,10 +34,12 @@ static uint16_t readLittle16(const unsigned char* bytes)
 }
 
 // Nothing is created for an entry whose name could land outside the unzip
-// folder, or that names no file: the whole run is refused.
+// folder, or that names no file: the whole run is refused. Every stored byte
+// counts, so a NUL cannot end the name early.
 static void refuseUnsafeName()
 {
-    if (isUnsafeEntryName(entryName)) reportNamed(MSG_UNSAFE_NAME, currentName);
+    if (entryNameFault(entryName, localEntryHeader.nameLength) != NAME_SAFE)
+        reportNamed(MSG_UNSAFE_NAME, currentName);
 }
 
 static void processFolderEntry()
@@ -70,9 +73,8 @@ static void processLocalEntry()
     skipArchive(localEntryHeader.extraLength);
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     refuseUnsafeName();
-    // The name ends at its first zero byte, wherever nameLength says it ends.
-    unsigned length = lstrlenA(entryName);
-    if (isPathSeparator(entryName[length - 1])) processFolderEntry();
+    // A safe name holds no NUL, so its text ends where nameLength says.
+    if (isPathSeparator(entryName[localEntryHeader.nameLength - 1])) processFolderEntry();
     else processFileEntry();
     if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
 }

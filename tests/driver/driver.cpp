@@ -29,6 +29,11 @@
 //   lclick ID             posts WM_LBUTTONDOWN and WM_LBUTTONUP at the centre
 //   screenshot FILE       saves the current window's screen area as a 24-bit
 //                         BMP; prints `screenshot FILE WxH`
+//   answer-boxes SECONDS  for SECONDS, answers every box of any other process as
+//                         it appears: a message box (a dialog with a 0xFFFF
+//                         text) or a dialog with an owner. Prints a `box` line
+//                         for each, then clicks Cancel, else No, else OK, else
+//                         its first button
 //   sleep MS              waits MS milliseconds
 //   timeout SECONDS       changes the limit of the following waits
 //   run-windowless COMMAND  starts COMMAND (a whole command line) and waits
@@ -46,6 +51,7 @@
 //   window CLASS "TITLE" visible|hidden enabled|disabled X,Y WxH
 //   control ID CLASS "TEXT" visible|hidden enabled|disabled [checked|unchecked|indeterminate] [default]
 //   text ID "TEXT"
+//   box "TITLE" "TEXT" icon|no-icon BUTTON-ID... answered ID
 //   gone
 //   screenshot FILE WxH
 //   exit CODE
@@ -422,6 +428,107 @@ void stepLeftClick(const std::wstring& step, unsigned id)
     PostMessageW(control, WM_LBUTTONUP, 0, centre);
 }
 
+const unsigned MSGBOX_TEXT_ID = 0xFFFF;
+const DWORD BOX_REANSWER_MS = 2000;  // a box still up this long after its click is answered again
+
+// A message box, or a dialog some window owns (a prompt): never a program's
+// own main window.
+bool isBox(HWND window)
+{
+    if (className(window) != L"#32770")
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId())
+        return false;
+    currentWindow = window;
+    return findControl(MSGBOX_TEXT_ID) || GetWindow(window, GW_OWNER);
+}
+
+BOOL CALLBACK collectBox(HWND window, LPARAM context)
+{
+    if (IsWindowVisible(window) && isBox(window))
+        ((std::vector<HWND>*)context)->push_back(window);
+    return TRUE;
+}
+
+// Whether a static child shows an icon: message boxes without one keep an
+// empty icon control.
+bool showsIcon(HWND window)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (lstrcmpiW(className(child).c_str(), L"Static") != 0 || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            continue;
+        DWORD_PTR icon = 0;
+        if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, DRIVER_SEND_MS, &icon) && icon)
+            return true;
+    }
+    return false;
+}
+
+void answerBox(HWND box)
+{
+    currentWindow = box;
+    std::wstring text;
+    HWND textControl = findControl(MSGBOX_TEXT_ID);
+    if (textControl && !controlText(textControl, text))
+        return;
+    std::wstring buttons;
+    std::vector<unsigned> ids;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (lstrcmpiW(className(child).c_str(), L"Button") != 0 || !IsWindowVisible(child))
+            continue;
+        unsigned id = (unsigned)GetWindowLongPtrW(child, GWLP_ID) & 0xFFFF;
+        ids.push_back(id);
+        buttons += L" " + std::to_wstring(id);
+    }
+    if (ids.empty())
+        return;
+    // The answer that ends things soonest: Cancel, else No, else OK.
+    unsigned answer = 0;
+    for (unsigned preferred : {IDCANCEL, IDNO, IDOK}) {
+        for (unsigned id : ids) {
+            if (id == preferred && !answer)
+                answer = id;
+        }
+    }
+    if (!answer)
+        answer = ids[0];
+    emit(L"box " + quoted(windowTitle(box)) + L" " + quoted(text) + (showsIcon(box) ? L" icon" : L" no-icon")
+        + buttons + L" answered " + std::to_wstring(answer));
+    PostMessageW(findControl(answer), BM_CLICK, 0, 0);
+}
+
+void stepAnswerBoxes(DWORD limitMs)
+{
+    struct Answered { HWND box; DWORD at; };
+    std::vector<Answered> answered;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < limitMs) {
+        std::vector<HWND> boxes;
+        EnumWindows(collectBox, (LPARAM)&boxes);
+        for (HWND box : boxes) {
+            bool recent = false;
+            for (const Answered& earlier : answered) {
+                if (earlier.box == box && GetTickCount() - earlier.at < BOX_REANSWER_MS)
+                    recent = true;
+            }
+            if (recent)
+                continue;
+            answerBox(box);
+            answered.push_back({box, GetTickCount()});
+        }
+        std::vector<Answered> kept;
+        for (const Answered& earlier : answered) {
+            if (IsWindow(earlier.box))
+                kept.push_back(earlier);
+        }
+        answered.swap(kept);
+        Sleep(DRIVER_POLL_MS);
+    }
+    currentWindow = nullptr;
+}
+
 const DWORD SCREENSHOT_SETTLE_MS = 500;
 
 // The window's area of the screen, as the user would see it.
@@ -598,7 +705,8 @@ struct StepShape {
 const StepShape STEP_SHAPES[] = {
     {L"wait-window", 1}, {L"wait-gone", 0}, {L"dump", 0}, {L"control", 1}, {L"text", 1},
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
-    {L"screenshot", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3}, {L"run-windowless", 1},
+    {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
+    {L"run-windowless", 1},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -662,6 +770,8 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
         stepLeftClick(step, parseNumber(arg(1), word));
     } else if (word == L"screenshot") {
         stepScreenshot(step, arg(1));
+    } else if (word == L"answer-boxes") {
+        stepAnswerBoxes(parseSeconds(arg(1), word));
     } else if (word == L"sleep") {
         Sleep(parseNumber(arg(1), word));
     } else if (word == L"timeout") {

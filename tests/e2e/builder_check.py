@@ -28,7 +28,7 @@ FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000,
                 "--ok-cancel": 0x100000, "--crc-after-headers": 0x800}
 CAPTION_FLAG = 0x10
 ASK_PASSWORD_FLAG = 0x100  # set by the builder whenever an entry is encrypted
-SECTION_CHARACTERISTICS = 0xE2000040
+SECTION_CHARACTERISTICS = 0x42000040  # initialised data, discardable, read only
 
 # name, input (relative to the fixtures), options, password
 CASES = [

@@ -1,34 +1,47 @@
-"""Entry names that would write outside the unzip folder are refused before
-anything is made for them, and the run ends there. Every file under every
-drive of the prefix, a UNC share and the folders around the unzip folder are
-listed before and after: nothing appears outside the unzip folder."""
+"""Entry names that would write outside the unzip folder, or could not land
+as themselves, are refused before anything is made for them, and the run
+ends there. Every file and folder under every drive of the prefix, a UNC
+share and the folders around the unzip folder are listed before and after:
+nothing appears outside the unzip folder."""
 
 import os
 
 from extract_support import Workspace, raw_sfx, run_to_end, run_to_message, write_zip
-from wine_harness import changed_files, drive_files, map_drive, map_unc, run_cases, unmap_drive
+from wine_harness import changed_files, drive_files, map_drive, map_unc, run_cases, tree_listing, unmap_drive
 
 DRIVE = "P"
 FOLDER = DRIVE + ":\\deep\\out"
 AUTO_OVERWRITE = "0x202"  # every case writes good.txt again
 GOOD = (b"good.txt", b"written before the hostile entry\r\n", {})
+AFTER = (b"after.txt", b"never reached\r\n", {})
+HOSTILE = b"hostile\r\n"
+# An end record hidden in an entry's data: a walk that took the entry for a
+# folder would read its data as records and end there, as if successful.
+HIDDEN_END = b"PK\x05\x06" + bytes(18)
 
-# (entry name, why it is refused)
+# (entry name, its data, why it is refused)
 REFUSED = [
-    (b"../x.txt", "parent of the unzip folder"),
-    (b"a/../../x.txt", "parent reached through a sub-folder"),
-    (b"..\\x.txt", "parent with a backslash"),
-    (b"a/.../x.txt", "three dots"),
-    (b"C:/x.txt", "another drive"),
-    (b"C:x.txt", "drive-relative name"),
-    (b"x.txt:stream", "alternate data stream"),
-    (b"//x.txt", "two leading separators"),
-    (b"\\\\srv\\share\\x.txt", "UNC name"),
-    (b"", "empty name"),
-    (b"con", "console device"),
-    (b"sub/nul.txt", "null device with an extension"),
-    (b"../evil/", "folder entry above the unzip folder"),
-    (b"a/../../evil/", "folder entry through a sub-folder"),
+    (b"../x.txt", HOSTILE, "parent of the unzip folder"),
+    (b"a/../../x.txt", HOSTILE, "parent reached through a sub-folder"),
+    (b"..\\x.txt", HOSTILE, "parent with a backslash"),
+    (b"a/.../x.txt", HOSTILE, "three dots"),
+    (b"C:/x.txt", HOSTILE, "another drive"),
+    (b"C:x.txt", HOSTILE, "drive-relative name"),
+    (b"x.txt:stream", HOSTILE, "alternate data stream"),
+    (b"//x.txt", HOSTILE, "two leading separators"),
+    (b"\\\\srv\\share\\x.txt", HOSTILE, "UNC name"),
+    (b"", HOSTILE, "empty name"),
+    (b"con", HOSTILE, "console device"),
+    (b"sub/nul.txt", HOSTILE, "null device with an extension"),
+    (b"COM\xb9.txt", HOSTILE, "superscript one completes COM1"),
+    (b"../evil/", HOSTILE, "folder entry above the unzip folder"),
+    (b"a/../../evil/", HOSTILE, "folder entry through a sub-folder"),
+    (b"docs/\x00x", HIDDEN_END, "a NUL would make a file with data a folder entry"),
+    (b"a\x01b.txt", HOSTILE, "control byte"),
+    (b"what?.txt", HOSTILE, "question mark"),
+    (b"a|b.txt", HOSTILE, "bar"),
+    (b"trail.", HOSTILE, "Windows strips the dot: lands on trail"),
+    (b"dir /x.txt", HOSTILE, "Windows strips the space of a folder"),
 ]
 
 # (entry name, where it lands below the unzip folder)
@@ -42,30 +55,32 @@ ACCEPTED = [
 def everything(roots):
     listing = drive_files()
     for root in roots:
-        for folder, _, names in os.walk(root):
-            for n in names:
-                path = os.path.join(folder, n)
-                st = os.lstat(path)
-                listing[path] = (st.st_size, st.st_mtime_ns)
+        listing.update(tree_listing(root))
     return listing
 
 
 def run_table(work):
     failures = []
     out = os.path.realpath(work("drive", "deep", "out"))
-    for name, why in REFUSED:
-        entries = [GOOD, (name, b"hostile\r\n", {})]
+    after = os.path.join(out, AFTER[0].decode())
+    for name, data, why in REFUSED:
+        if os.path.exists(after):
+            os.remove(after)
+        entries = [GOOD, (name, data, {}), AFTER]
         exe = raw_sfx(write_zip(work("hostile.zip"), entries), work("hostile.exe"), "--flags", AUTO_OVERWRITE,
                       "--folder", FOLDER)
         try:
             text = run_to_message(exe, timeout=15)
         except AssertionError as e:
             text = "no message: %s" % e
-        expected = "Unsafe file name %s - unzip operation cancelled." % name.decode()
+        # The message shows the name up to a NUL, in the system code page.
+        expected = "Unsafe file name %s - unzip operation cancelled." % name.split(b"\0")[0].decode("cp1252")
         if text != expected:
             failures.append("%r (%s): %r" % (name, why, text))
         if not os.path.exists(os.path.join(out, "good.txt")):
             failures.append("%r (%s): the entry before it was not written" % (name, why))
+        if os.path.exists(after):
+            failures.append("%r (%s): the run went on after it" % (name, why))
     for name, lands in ACCEPTED:
         exe = raw_sfx(write_zip(work("fine.zip"), [(name, b"fine\r\n", {})]), work("fine.exe"), "--flags",
                       AUTO_OVERWRITE, "--folder", FOLDER)
@@ -88,12 +103,11 @@ def hostile_names_write_nothing_outside_the_folder():
             after = everything(watched)
         finally:
             unmap_drive(DRIVE)
-        out = os.path.realpath(work("drive", "deep", "out")) + os.sep
+        out = os.path.realpath(work("drive", "deep", "out"))
         ours = (work("hostile.zip"), work("hostile.exe"), work("fine.zip"), work("fine.exe"))
         outside = [p for p in changed_files(before, after)
-                   if not os.path.realpath(p).startswith(out) and p not in ours]
+                   if os.path.commonpath([os.path.realpath(p), out]) != out and p not in ours]
         assert not outside, "written outside the unzip folder: %s" % outside
-        assert not os.path.exists(work("drive", "deep", "evil")) and not os.path.exists(work("drive", "evil"))
         assert failures == [], "\n".join(failures)
 
 

@@ -5,6 +5,7 @@ as local time in the same time zone)."""
 
 import os
 import time
+import zipfile
 
 from extract_support import (Workspace, dos_time, file_time_differences, files_under, fixture_archives,
                              make_sfx, patch_fields, raw_sfx, run_to_end, tool, unzip_reference, write_zip)
@@ -69,6 +70,37 @@ def unzips_like_unzip():
                 failures.append("%s (%s): folders %s vs %s" % (name, what, ours_folders, their_folders))
             for difference in file_time_differences(out, archive):
                 failures.append("%s (%s): time %s" % (name, what, difference))
+        assert not failures, "\n".join(failures)
+
+
+# Non-ASCII names, as a folder holds them (UTF-8) and as the stub must write them.
+UNICODE_FILES = {"caf\u00e9.txt": b"coffee\r\n", "\u00c4rger/na\u00efve.txt": b"naive\r\n"}
+
+
+def utf8_names_land_as_themselves():
+    """A folder, and a zip that stores its names as UTF-8 (bit 11), both
+    unzip to the same names: the builder turned them into the code page of
+    the stub's ANSI calls (1252 in the test prefix)."""
+    with Workspace("unicode") as work:
+        src = work("src")
+        for name, data in UNICODE_FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(data)
+        archive = work("python-utf8.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            for name, data in UNICODE_FILES.items():
+                z.writestr(name, data)
+        with zipfile.ZipFile(archive) as z:
+            assert all(info.flag_bits & 0x800 for info in z.infolist())
+        expected = {os.path.join(*name.split("/")): data for name, data in UNICODE_FILES.items()}
+        failures = []
+        for source in (src, archive):
+            out = work("out-" + os.path.basename(source))
+            run_to_end(make_sfx(source, work("unicode.exe"), "--auto", "--folder", win_path(out)))
+            files, _ = files_under(out)
+            if files != expected:
+                failures.append("%s: %s" % (os.path.basename(source), sorted(files)))
         assert not failures, "\n".join(failures)
 
 
@@ -142,5 +174,5 @@ def large_archive_moves_the_meter():
             assert os.path.exists(os.path.join(out, "after.txt")), why
 
 
-run_cases(unzips_like_unzip, records_the_walk_steps_over, out_of_range_dos_times_are_clamped,
-          large_archive_moves_the_meter)
+run_cases(unzips_like_unzip, utf8_names_land_as_themselves, records_the_walk_steps_over,
+          out_of_range_dos_times_are_clamped, large_archive_moves_the_meter)

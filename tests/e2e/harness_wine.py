@@ -60,14 +60,20 @@ def windows_version_is_reported_as_set():
 
 
 def drive_files_notice_what_a_program_writes():
-    before = drive_files()
-    done = run("cmd", "/c", "echo written> C:\\harness-note.txt", timeout=30)
-    assert done.code == 0, done
-    try:
-        written = os.path.join(os.path.realpath(os.path.join(prefix(), "dosdevices", "c:")), "harness-note.txt")
-        assert changed_files(before, drive_files()) == [written]
-    finally:
-        os.remove(written)
+    c_drive = os.path.realpath(os.path.join(prefix(), "dosdevices", "c:"))
+    for command, made in (("echo written> C:\\harness-note.txt", "harness-note.txt"),
+                          ("mkdir C:\\harness-folder", "harness-folder")):
+        before = drive_files()
+        done = run("cmd", "/c", command, timeout=30)
+        assert done.code == 0, done
+        written = os.path.join(c_drive, made)
+        try:
+            assert changed_files(before, drive_files()) == [written], command
+        finally:
+            if os.path.isdir(written):
+                os.rmdir(written)
+            else:
+                os.remove(written)
 
 
 run_cases(

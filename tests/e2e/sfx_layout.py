@@ -42,6 +42,7 @@ def read_pe(data):
         "image_size": struct.unpack_from("<I", data, opt + 56),
         "headers_size": struct.unpack_from("<I", data, opt + 60)[0],
         "subsystem": struct.unpack_from("<H", data, opt + 68)[0],
+        "dll_characteristics": struct.unpack_from("<H", data, opt + 70)[0],
         "import_directory": struct.unpack_from("<II", data, opt + 104),
         "sections": [],
     }

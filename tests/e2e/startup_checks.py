@@ -105,7 +105,10 @@ def test_magic_at_last_position():
     patch(path, "--field", "archiveOffset=%d" % (magic_at + len(MAGIC)), "--field", "settingsOffset=0",
           "--field", "stubCrc=%d" % crc)
     expect_dialog(path)
-    patch(path, "--field", "archiveOffset=%d" % (magic_at + len(MAGIC) - 1))
+    # One byte short of the magic, with the checksum of that shorter range:
+    # only the magic search can fail it.
+    short = magic_at + len(MAGIC) - 1
+    patch(path, "--field", "archiveOffset=%d" % short, "--field", "stubCrc=%d" % zlib.crc32(data[:short]))
     expect_box(path, HEADER_CORRUPT)
 
 

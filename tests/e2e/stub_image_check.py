@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the bare stub image: a PE32 i686 GUI program for subsystem and OS
-version 4.0, importing only from KERNEL32, USER32, GDI32 and ADVAPI32, with
+version 4.0, marked compatible with data execution prevention, importing only from KERNEL32, USER32, GDI32 and ADVAPI32, with
 no complete zip signature anywhere and the StubHeader magic exactly once.
 
 Usage: stub_image_check.py STUB.exe
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sfx_layout import MAGIC, ZIP_SIGNATURES, imported_dlls, read_pe  # noqa: E402
 
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll"}
+NX_COMPAT = 0x100  # DllCharacteristics; systems without DEP ignore it
 
 
 def main():
@@ -29,6 +30,7 @@ def main():
     check(pe["subsystem"] == 2, "subsystem is Windows GUI (2), not %d" % pe["subsystem"])
     check(pe["subsystem_version"] == (4, 0), "subsystem version 4.0, not %d.%d" % pe["subsystem_version"])
     check(pe["os_version"] == (4, 0), "OS version 4.0, not %d.%d" % pe["os_version"])
+    check(pe["dll_characteristics"] & NX_COMPAT, "marked NX compatible: %#x" % pe["dll_characteristics"])
     dlls = imported_dlls(data, pe)
     check(dlls and all(d.lower() in ALLOWED_DLLS for d in dlls), "imports only allowed DLLs: %s" % dlls)
     for signature in ZIP_SIGNATURES:

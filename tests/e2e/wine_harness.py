@@ -13,7 +13,7 @@ limit, so a hung program fails its test instead of hanging the run.
     labelled_drive(letter, folder, label, kind="removable")
     map_unc(server, share, folder)
     set_windows_version(version)            "win95", "win98", "nt40", "nt351", "win7", ...
-    drive_files() / changed_files(before, after)
+    drive_files() / tree_listing(root) / changed_files(before, after)
     compare_trees(left, right, mtimes=False) -> list of differences
     bmp_to_png(bmp_path, png_path)
     run_cases(*functions)                   runs test functions, exits 1 if any failed
@@ -37,6 +37,8 @@ BIN_DIR = os.environ.get("BRIXEL_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 # Wine's own start-up costs a second or two; the driver's waits have their own
 # limit, this one only catches a driver that cannot even start.
 DRIVER_START_SECONDS = 30
+
+FOLDER = "folder"  # what drive_files() and tree_listing() hold for a folder
 
 
 class WineTimeout(AssertionError):
@@ -319,8 +321,9 @@ def set_windows_version(version):
 
 
 def drive_files():
-    """Every file under every drive of the prefix except Z: (the Unix root):
-    {path: (size, mtime_ns)}. Compare two with changed_files()."""
+    """Every file and folder under every drive of the prefix except Z: (the
+    Unix root): {path: (size, mtime_ns)} for a file, {path: FOLDER} for a
+    folder. Compare two with changed_files()."""
     devices = os.path.join(prefix(), "dosdevices")
     files = {}
     for name in sorted(os.listdir(devices)):
@@ -329,20 +332,32 @@ def drive_files():
         root = os.path.realpath(os.path.join(devices, name))
         if not os.path.isdir(root):
             continue
-        for folder, dirs, names in os.walk(root):
-            dirs.sort()
-            for n in names:
-                path = os.path.join(folder, n)
-                try:
-                    st = os.lstat(path)
-                except FileNotFoundError:
-                    continue
-                files[path] = (st.st_size, st.st_mtime_ns)
+        files.update(tree_listing(root))
     return files
 
 
+def tree_listing(root):
+    """{path: (size, mtime_ns)} of every file below root and {path: FOLDER}
+    of every folder; a folder's time changes with its contents, so only its
+    presence counts."""
+    listing = {}
+    for folder, dirs, names in os.walk(root):
+        dirs.sort()
+        for d in dirs:
+            listing[os.path.join(folder, d)] = FOLDER
+        for n in names:
+            path = os.path.join(folder, n)
+            try:
+                st = os.lstat(path)
+            except FileNotFoundError:
+                continue
+            listing[path] = (st.st_size, st.st_mtime_ns)
+    return listing
+
+
 def changed_files(before, after):
-    """Paths added, removed or changed between two drive_files() results."""
+    """Paths added, removed or changed between two drive_files() or
+    tree_listing() results."""
     return sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
 
 

@@ -14,18 +14,43 @@
 #include "tools/mksfx/zip_reader.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
 const uint8_t MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
 
-enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM };
+enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM, STUB_HEADERS_PAST_END };
+
+// A crafted stub whose file ends right behind its section table, with file
+// alignment 1 (nothing pads it) and SizeOfHeaders far beyond the end; its
+// one section has no raw data, and the magic lies in the DOS stub.
+std::vector<uint8_t> makeShortStub()
+{
+    std::vector<uint8_t> image(0x80 + 248 + 40, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    writeU32(&image[60], 0x80);
+    memcpy(&image[0x40], MAGIC, STUB_MAGIC_SIZE);
+    uint8_t* pe = &image[0x80];
+    memcpy(pe, "PE\0\0", 4);
+    writeU16(pe + 4, 0x14c);
+    writeU16(pe + 6, 1);
+    writeU16(pe + 20, 224);
+    writeU16(pe + 24, 0x10b);
+    writeU32(pe + 52, 0x400000);
+    writeU32(pe + 56, 0x1000);
+    writeU32(pe + 60, 1);
+    writeU32(pe + 84, 0x10000);
+    return image;
+}
 
 // A minimal PE32 image: headers in the first 512 bytes, one .data section
 // at file offset 0x200 holding the StubHeader magic. STUB_NO_ROOM starts the
 // section's raw data right behind the section table.
 std::vector<uint8_t> makeStub(StubKind kind)
 {
+    if (kind == STUB_HEADERS_PAST_END) return makeShortStub();
     int magicCount = kind == STUB_NO_MAGIC ? 0 : kind == STUB_MAGIC_TWICE ? 2 : 1;
     uint32_t rawStart = kind == STUB_NO_ROOM ? 0x80 + 248 + 40 : 0x200;
     std::vector<uint8_t> image(0x400, 0);
@@ -188,7 +213,11 @@ protected:
     }
 };
 
-enum InputKind { ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP };
+enum InputKind {
+    ZIP_INPUT, MISSING_INPUT, TRUNCATED_ZIP, BROKEN_LOCAL_HEADER, ZIP64_END, NOT_A_ZIP,
+    REPEATED_LOCAL_OFFSET,   // the second central record points at the first local record
+    OVERLAPPING_DATA,        // the first entry's data runs over the second local record
+};
 
 struct Refusal {
     const char* why;
@@ -218,11 +247,19 @@ const Refusal REFUSALS[] = {
     {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, STUB_GOOD, "drive letter"},
-    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "colon"},
-    {"leading slash", ZIP_INPUT, {named("/abs")}, {}, STUB_GOOD, "absolute path"},
-    {"leading backslash", ZIP_INPUT, {named("\\abs")}, {}, STUB_GOOD, "absolute path"},
-    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "UNC path"},
+    {"colon (stream name)", ZIP_INPUT, {named("file.txt:stream")}, {}, STUB_GOOD, "stream name"},
+    {"two leading slashes", ZIP_INPUT, {named("//abs")}, {}, STUB_GOOD, "absolute or UNC path"},
+    {"UNC path", ZIP_INPUT, {named("\\\\srv\\share\\x")}, {}, STUB_GOOD, "absolute or UNC path"},
     {"empty name", ZIP_INPUT, {named("")}, {}, STUB_GOOD, "empty name"},
+    {"NUL byte: a file to the builder, a folder to the stub", ZIP_INPUT, {named("docs/\0x"s)}, {}, STUB_GOOD,
+     "NUL or control byte"},
+    {"control byte", ZIP_INPUT, {named("a\x01" "b.txt")}, {}, STUB_GOOD, "NUL or control byte"},
+    {"question mark", ZIP_INPUT, {named("what?.txt")}, {}, STUB_GOOD, "< > \" | ? *"},
+    {"bar", ZIP_INPUT, {named("a|b.txt")}, {}, STUB_GOOD, "< > \" | ? *"},
+    {"device name with an extension", ZIP_INPUT, {named("con.txt")}, {}, STUB_GOOD, "DOS device"},
+    {"device completed by a superscript", ZIP_INPUT, {named("COM\xb9.txt")}, {}, STUB_GOOD, "DOS device"},
+    {"trailing dot", ZIP_INPUT, {named("trail.")}, {}, STUB_GOOD, "ends in a dot or a space"},
+    {"folder with a trailing space", ZIP_INPUT, {named("dir /a.txt")}, {}, STUB_GOOD, "ends in a dot or a space"},
     {"folder entry holding data", ZIP_INPUT, {named("dir/")}, {}, STUB_GOOD, "folder entry"},
     {"--folder of 261 bytes", ZIP_INPUT, {named("a")}, {"--folder", std::string(261, 'f')}, STUB_GOOD, "--folder is 261"},
     {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, STUB_GOOD, "--message is 514"},
@@ -238,6 +275,12 @@ const Refusal REFUSALS[] = {
     {"stub without the magic", ZIP_INPUT, {named("a")}, {}, STUB_NO_MAGIC, "no StubHeader magic"},
     {"stub with the magic twice", ZIP_INPUT, {named("a")}, {}, STUB_MAGIC_TWICE, "more than once"},
     {"stub without room for a section header", ZIP_INPUT, {named("a")}, {}, STUB_NO_ROOM, "no room"},
+    {"stub whose SizeOfHeaders lies past its end", ZIP_INPUT, {named("a")}, {}, STUB_HEADERS_PAST_END,
+     "SizeOfHeaders"},
+    {"two central records for one local record", REPEATED_LOCAL_OFFSET, {named("a"), named("b"), named("c")}, {},
+     STUB_GOOD, "share bytes"},
+    {"an entry's data over the next local record", OVERLAPPING_DATA, {named("a"), named("b"), named("c")}, {},
+     STUB_GOOD, "share bytes"},
     {"--ok-cancel without --question", ZIP_INPUT, {named("a")}, {"--ok-cancel"}, STUB_GOOD, "--ok-cancel"},
     {"--question without a message", ZIP_INPUT, {named("a")}, {"--question"}, STUB_GOOD, "--question"},
 };
@@ -263,6 +306,13 @@ TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
         appendU32(locator, ZIP64_LOCATOR_SIGNATURE);
         locator.resize(ZIP64_LOCATOR_SIZE, 0);
         zip.insert(zip.end() - ZIP_END_RECORD_SIZE, locator.begin(), locator.end());
+    }
+    if (row.kind == REPEATED_LOCAL_OFFSET || row.kind == OVERLAPPING_DATA) {
+        uint8_t* central = &zip[readU32(&zip[zip.size() - ZIP_END_RECORD_SIZE + 16])];
+        if (row.kind == REPEATED_LOCAL_OFFSET)
+            writeU32(central + ZIP_CENTRAL_HEADER_SIZE + row.entries[0].name.size() + 42, 0);
+        else
+            writeU32(central + 20, uint32_t(row.entries[0].data.size() + 10));
     }
     if (row.kind != MISSING_INPUT) writeFile(input, zip);
     std::vector<std::string> args = withStub(row.stub);
@@ -340,3 +390,108 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
 }
 
 }  // namespace
+
+// Names stored as UTF-8 reach the stub in the Windows code page of its ANSI
+// calls; every other name keeps its bytes.
+struct NameConversion {
+    const char* why;
+    std::string name;
+    uint16_t flags;
+    std::vector<std::string> args;
+    std::string stored;    // the name in both records; empty: refused
+    const char* message;   // part of the refusal
+};
+
+const uint16_t UTF8 = 0x800;
+
+const NameConversion NAME_CONVERSIONS[] = {
+    {"UTF-8 name to the default code page 1252", "caf\xc3\xa9.txt", UTF8, {}, "caf\xe9.txt", ""},
+    {"a name without bit 11 keeps its bytes", "caf\xc3\xa9.txt", 0, {}, "caf\xc3\xa9.txt", ""},
+    {"a CP437 name keeps its bytes", "caf\x82.txt", 0, {}, "caf\x82.txt", ""},
+    {"ASCII with bit 11 only loses the bit", "plain.txt", UTF8, {}, "plain.txt", ""},
+    {"Greek into code page 1253", "\xce\xb1\xce\xb2.txt", UTF8, {"--codepage", "1253"}, "\xe1\xe2.txt", ""},
+    {"Japanese into code page 932", "\xe6\x97\xa5\xe6\x9c\xac.txt", UTF8, {"--codepage", "932"},
+     "\x93\xfa\x96\x7b.txt", ""},
+    {"Greek does not fit code page 1252", "\xce\xb1.txt", UTF8, {}, "", "code page 1252 cannot hold"},
+    {"the refusal names the entry", "dir/\xce\xb1.txt", UTF8, {}, "", "entry \"dir/\xce\xb1.txt\""},
+    {"no UTF-8 at all", "caf\xe9.txt", UTF8, {}, "", "not valid UTF-8"},
+    {"a truncated sequence", "caf\xc3", UTF8, {}, "", "not valid UTF-8"},
+    {"a double-byte character ending in a backslash byte", "\xe8\xa1\xa8.txt", UTF8, {"--codepage", "932"}, "",
+     "path separator byte"},
+    {"the code page makes COM1 of COM and a superscript one", "COM\xc2\xb9.txt", UTF8, {}, "", "DOS device"},
+    {"an unknown code page", "a.txt", 0, {"--codepage", "9999"}, "", "code page 9999 is not known"},
+    {"a code page that is no number", "a.txt", 0, {"--codepage", "latin1"}, "", "--codepage wants"},
+};
+
+void PrintTo(const NameConversion& row, std::ostream* out)
+{
+    *out << row.why;
+}
+
+class MksfxNames : public Mksfx, public ::testing::WithParamInterface<NameConversion> {};
+
+TEST_P(MksfxNames, StoresUtf8NamesInTheCodePage)
+{
+    const NameConversion& row = GetParam();
+    TestEntry entry = named(row.name);
+    entry.flags = row.flags;
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({entry}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::string err;
+    int code = run(args, input, err);
+    if (row.stored.empty()) {
+        EXPECT_NE(code, 0);
+        EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "out.exe"));
+        return;
+    }
+    ASSERT_EQ(code, 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    size_t local = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE);
+    size_t central = local + ZIP_LOCAL_HEADER_SIZE + row.stored.size() + entry.data.size();
+    ASSERT_EQ(readU32(&sfx[central]), ZIP_CENTRAL_SIGNATURE);
+    EXPECT_EQ(std::string((const char*)&sfx[local + ZIP_LOCAL_HEADER_SIZE], readU16(&sfx[local + 26])), row.stored);
+    EXPECT_EQ(std::string((const char*)&sfx[central + ZIP_CENTRAL_HEADER_SIZE], readU16(&sfx[central + 28])),
+              row.stored);
+    EXPECT_EQ(readU16(&sfx[local + 6]) & UTF8, 0);
+    EXPECT_EQ(readU16(&sfx[central + 8]) & UTF8, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MksfxNames, ::testing::ValuesIn(NAME_CONVERSIONS),
+                         [](const ::testing::TestParamInfo<NameConversion>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
+
+// Every name of a folder comes from the file system as UTF-8, whether or not
+// the folder's temporary zip marks it so.
+TEST_F(Mksfx, ConvertsEveryNameOfAFolder)
+{
+    fs::path folder = dir / "input";
+    fs::create_directories(folder / "\xc3\x84rger");
+    writeFile(folder / "caf\xc3\xa9.txt", {'x'});
+    writeFile(folder / "\xc3\x84rger" / "na\xc3\xafve.txt", {'y'});
+    std::string err;
+    ASSERT_EQ(run(withStub(STUB_GOOD), folder, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    std::vector<std::string> names;
+    for (size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE); readU32(&sfx[at]) == ZIP_LOCAL_SIGNATURE;) {
+        EXPECT_EQ(readU16(&sfx[at + 6]) & UTF8, 0);
+        size_t nameLength = readU16(&sfx[at + 26]);
+        names.emplace_back((const char*)&sfx[at + ZIP_LOCAL_HEADER_SIZE], nameLength);
+        at += ZIP_LOCAL_HEADER_SIZE + nameLength + readU16(&sfx[at + 28]) + readU32(&sfx[at + 18]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"caf\xe9.txt", "\xc4rger/", "\xc4rger/na\xefve.txt"}));
+}
+
+// A folder name that is no UTF-8 cannot be given any code page's form.
+TEST_F(Mksfx, RefusesAFolderNameThatIsNoUtf8)
+{
+    fs::path folder = dir / "input";
+    fs::create_directories(folder);
+    writeFile(folder / "caf\xe9.txt", {'x'});
+    std::string err;
+    EXPECT_NE(run(withStub(STUB_GOOD), folder, err), 0);
+    EXPECT_NE(err.find("not valid UTF-8"), std::string::npos) << err;
+}

@@ -73,43 +73,6 @@ TEST(TrailingSeparator, StripKeepsRootsAndUncPrefixes)
     }
 }
 
-struct NameCase { const char* name; bool unsafe; const char* why; };
-
-TEST(UnsafeEntryName, RefusesEveryWayOutOfTheFolder)
-{
-    const NameCase cases[] = {
-        {"a/b.txt", false, "ordinary relative name"},
-        {"a..b", false, "dots inside a name"},
-        {"a/.../b", true, "three dots walk up on some systems"},
-        {"./a.txt", false, "current folder component"},
-        {"/a.txt", false, "one leading separator is dropped by the join"},
-        {"\\a.txt", false, "same with a backslash"},
-        {"d1/d2/", false, "folder entry"},
-        {"../x", true, "parent at the start"},
-        {"a/../../x", true, "parent in the middle"},
-        {"..\\x", true, "parent with a backslash"},
-        {"a/..", true, "parent at the end"},
-        {"a/.. /x", true, "trailing space is dropped by Windows"},
-        {"..", true, "parent alone"},
-        {"C:/x", true, "drive designator"},
-        {"C:x", true, "drive-relative name"},
-        {"x:stream", true, "alternate data stream"},
-        {"//x", true, "two leading separators"},
-        {"\\\\srv\\x", true, "UNC name"},
-        {"/", true, "nothing after the dropped separator"},
-        {"", true, "empty name"},
-        {"con", true, "console device"},
-        {"dir/NUL.txt", true, "device name with an extension, any case"},
-        {"com1", true, "serial port"},
-        {"lpt9.log", true, "printer port"},
-        {"com0", false, "no such device"},
-        {"console.txt", false, "longer than the device name"},
-        {"aux ", true, "trailing space is dropped by Windows"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isUnsafeEntryName(c.name), c.unsafe) << "\"" << c.name << "\": " << c.why;
-}
-
 struct JoinCase { const char* folder; const char* name; const char* target; const char* why; };
 
 TEST(JoinEntryPath, JoinsFolderAndNameWithBackslashes)

@@ -24,6 +24,9 @@ static const char USAGE[] =
     "  --ok-cancel           with --question: OK and Cancel instead\n"
     "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
     "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
+    "  --codepage N          the Windows code page of the target systems (default\n"
+    "                        1252): names stored as UTF-8, and every name of a\n"
+    "                        folder, are converted to it\n"
     "  -h, --help            show this help\n"
     "\n"
     "The four texts together take at most 1256 bytes, terminators included.\n"
@@ -83,6 +86,14 @@ static bool takeValue(int argc, char** argv, int& i, const std::string& name, st
     return false;
 }
 
+static unsigned parseCodePage(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(text) == 0 || std::stoul(text) > 65535)
+        throw BuildError("--codepage wants a Windows code page number such as 1252, not " + text);
+    return unsigned(std::stoul(text));
+}
+
 static bool parseArguments(int argc, char** argv, BuildOptions& options)
 {
     bool haveCaption = false;
@@ -107,6 +118,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
         else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
         else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
+        else if (takeValue(argc, argv, i, "--codepage", value)) options.codePage = parseCodePage(value);
         else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
         else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
         else options.input = arg;

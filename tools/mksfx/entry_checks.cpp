@@ -1,39 +1,26 @@
 #include "entry_checks.h"
 #include "build_error.h"
-#include <ctype.h>
+#include "extract/name_rule.h"
 
 static bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
-// Windows drops trailing dots and spaces from a path component, so "..." or
-// ".. " would climb like "..".
-static bool climbsUp(const std::string& component)
-{
-    size_t dots = 0;
-    for (char c : component) {
-        if (c == '.') ++dots;
-        else if (c != ' ') return false;
-    }
-    return dots >= 2;
-}
-
 const char* unsafeNameReason(const std::string& name)
 {
-    if (name.empty()) return "empty name";
-    if (name.size() >= 2 && isSeparator(name[0]) && isSeparator(name[1])) return "UNC path";
-    if (isSeparator(name[0])) return "absolute path";
-    if (name.size() >= 2 && isalpha((unsigned char)name[0]) && name[1] == ':') return "drive letter";
-    if (name.find(':') != std::string::npos) return "colon in name";
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !isSeparator(name[end])) ++end;
-        if (climbsUp(name.substr(start, end - start))) return "\"..\" component";
-        start = end + 1;
+    switch (entryNameFault(name.data(), unsigned(name.size()))) {
+    case NAME_SAFE: return nullptr;
+    case NAME_EMPTY: return "empty name";
+    case NAME_CONTROL_BYTE: return "a NUL or control byte in the name";
+    case NAME_ABSOLUTE: return "absolute or UNC path";
+    case NAME_COLON: return "drive letter or stream name (':')";
+    case NAME_RESERVED_CHARACTER: return "one of < > \" | ? * in the name";
+    case NAME_CLIMBS: return "\"..\" component";
+    case NAME_TRAILING_DOT_OR_SPACE: return "a component that ends in a dot or a space";
+    case NAME_DEVICE: return "a DOS device name";
     }
-    return nullptr;
+    return "unknown fault";
 }
 
 std::string printableName(const std::string& name)

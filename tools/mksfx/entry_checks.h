@@ -9,7 +9,7 @@ const uint16_t ZIP_METHOD_STORED = 0;
 const uint16_t ZIP_METHOD_DEFLATED = 8;
 const uint16_t ZIP_METHOD_AES = 99;
 
-// Why a name would write outside the unzip folder, or is no name at all;
+// Why the stub would refuse the name (the rule both share), in words;
 // nullptr for a safe name.
 const char* unsafeNameReason(const std::string& name);
 

@@ -40,6 +40,9 @@ PeLayout readPeLayout(const std::vector<uint8_t>& image)
         uint64_t(layout.sectionTableOffset) + uint64_t(layout.sectionCount) * PE_SECTION_HEADER_SIZE > image.size())
         throw BuildError("the stub's section table is damaged");
 
+    // Everything up to SizeOfHeaders is read and may be written: it must lie
+    // inside the file, whatever the file alignment.
+    if (layout.headersSize > image.size()) throw BuildError("the stub's SizeOfHeaders runs past the end of the file");
     layout.firstRawData = layout.headersSize;
     for (unsigned i = 0; i < layout.sectionCount; ++i) {
         const uint8_t* section = &image[layout.sectionTableOffset + i * PE_SECTION_HEADER_SIZE];

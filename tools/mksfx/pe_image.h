@@ -27,8 +27,10 @@ const unsigned SECTION_OFFSET_RAW_SIZE = 16;
 const unsigned SECTION_OFFSET_RAW_POINTER = 20;
 const unsigned SECTION_OFFSET_CHARACTERISTICS = 36;
 
-// IMAGE_SCN_CNT_INITIALIZED_DATA | MEM_DISCARDABLE | MEM_EXECUTE | MEM_READ | MEM_WRITE
-const uint32_t SFX_SECTION_CHARACTERISTICS = 0x00000040 | 0x02000000 | 0x20000000 | 0x40000000 | 0x80000000;
+// IMAGE_SCN_CNT_INITIALIZED_DATA | MEM_DISCARDABLE | MEM_READ: the stub reads
+// the settings and the archive through its file, never through this mapping,
+// so the section needs neither write nor execute access.
+const uint32_t SFX_SECTION_CHARACTERISTICS = 0x00000040 | 0x02000000 | 0x40000000;
 
 struct PeLayout {
     uint32_t peOffset = 0;           // e_lfanew

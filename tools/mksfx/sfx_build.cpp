@@ -46,7 +46,10 @@ void buildSelfExtractor(const BuildOptions& options)
     if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
     TempPath folderZip;
     std::string zipPath = options.input;
-    if (std::filesystem::is_directory(options.input, error)) {
+    // A folder's names come from the file system, as UTF-8, whatever bit 11
+    // libzip chose for them.
+    bool folderInput = std::filesystem::is_directory(options.input, error);
+    if (folderInput) {
         createTempPath(folderZip, "mksfx-folder-");
         zipFolder(options.input, folderZip.path, options.password);
         zipPath = folderZip.path;
@@ -57,6 +60,7 @@ void buildSelfExtractor(const BuildOptions& options)
     InputFile input;
     openInput(input, zipPath);
     ZipArchive archive = readZipArchive(input);
+    convertNamesToCodePage(archive, options.codePage, folderInput);
     uint32_t total = checkArchive(archive);
     // The stub asks before its first run only when the header tells it to.
     uint32_t flags = options.flags;

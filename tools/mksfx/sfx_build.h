@@ -1,5 +1,6 @@
 // Puts a self-extractor together: stub, settings block, archive.
 #pragma once
+#include "name_codepage.h"
 #include "settings_block.h"
 #include "stub_image.h"
 #include <stdint.h>
@@ -13,6 +14,7 @@ struct BuildOptions {
     SfxSettings settings;
     uint32_t flags = 0;
     std::string password;  // encrypts a folder input when not empty
+    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
 };
 
 // The stub's password field holds at most this many characters.

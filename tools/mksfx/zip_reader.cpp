@@ -1,6 +1,7 @@
 #include "zip_reader.h"
 #include "build_error.h"
 #include "le_bytes.h"
+#include <algorithm>
 
 static BuildError damaged(const InputFile& input, const std::string& why)
 {
@@ -36,6 +37,25 @@ static std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t star
     return std::vector<uint8_t>(bytes.begin() + start, bytes.begin() + start + length);
 }
 
+// Where an entry's local record and data lie in the input.
+struct LocalRecord {
+    uint64_t start;
+    uint64_t end;
+    unsigned entry;
+};
+
+// Each entry's data is copied into the output: central records that point
+// at one local record, or into another's data, would multiply the input.
+static void refuseSharedRecords(const InputFile& input, const ZipArchive& archive, std::vector<LocalRecord> records)
+{
+    std::sort(records.begin(), records.end(),
+              [](const LocalRecord& a, const LocalRecord& b) { return a.start < b.start; });
+    for (size_t i = 1; i < records.size(); ++i)
+        if (records[i].start < records[i - 1].end)
+            throw damaged(input, "the entries \"" + archive.entries[records[i - 1].entry].name + "\" and \"" +
+                                     archive.entries[records[i].entry].name + "\" share bytes of the archive");
+}
+
 ZipArchive readZipArchive(const InputFile& input)
 {
     uint64_t endOffset = findEndRecord(input);
@@ -65,6 +85,7 @@ ZipArchive readZipArchive(const InputFile& input)
     uint64_t shift = centralStart - centralOffset;
     std::vector<uint8_t> central = readAt(input, centralStart, centralSize);
 
+    std::vector<LocalRecord> records;
     size_t at = 0;
     for (unsigned n = 0; n < entryCount; ++n) {
         if (at + ZIP_CENTRAL_HEADER_SIZE > central.size() || readU32(&central[at]) != ZIP_CENTRAL_SIGNATURE)
@@ -114,6 +135,8 @@ ZipArchive readZipArchive(const InputFile& input)
         if (entry.dataOffset + entry.compressedSize > centralStart)
             throw damaged(input, "the data of \"" + entry.name + "\" runs into the central directory");
         archive.entries.push_back(entry);
+        records.push_back({local, entry.dataOffset + entry.compressedSize, n});
     }
+    refuseSharedRecords(input, archive, records);
     return archive;
 }

@@ -21,6 +21,7 @@ const unsigned ZIP_MAX_COMMENT = 0xFFFF;
 const uint16_t ZIP_FLAG_ENCRYPTED = 0x1;
 const uint16_t ZIP_FLAG_DESCRIPTOR = 0x8;
 const uint16_t ZIP_FLAG_STRONG_ENCRYPTION = 0x40;
+const uint16_t ZIP_FLAG_UTF8 = 0x800;
 const uint16_t ZIP_FLAG_MASKED_HEADERS = 0x2000;
 const uint16_t ZIP_EXTRA_ZIP64 = 0x0001;
 

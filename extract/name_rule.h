@@ -1,0 +1,22 @@
+// The one rule for entry names that must not be extracted, compiled into
+// both the stub, which refuses such an entry when the walk meets it, and the
+// builder, which refuses it before a self-extractor is made. The rule works
+// on the name's bytes as stored, every byte up to its stored length, in the
+// single-byte or double-byte code page that the stub's ANSI calls see.
+#pragma once
+
+enum NameFault {
+    NAME_SAFE = 0,
+    NAME_EMPTY,               // nothing left once joining drops one leading separator
+    NAME_CONTROL_BYTE,        // a NUL or another byte below 0x20
+    NAME_ABSOLUTE,            // a second leading separator: absolute or UNC
+    NAME_COLON,               // a drive designator or a stream name
+    NAME_RESERVED_CHARACTER,  // one of < > " | ? *
+    NAME_CLIMBS,              // a component of two dots or more: ".." walks up
+    NAME_TRAILING_DOT_OR_SPACE,
+    NAME_DEVICE,              // CON, NUL, COM1, LPT3, ... with any extension
+};
+
+// Why the length bytes at name must not be extracted, or NAME_SAFE. A
+// component of only "." is allowed: it names the folder it stands in.
+NameFault entryNameFault(const char* name, unsigned length);

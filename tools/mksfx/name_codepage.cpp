@@ -1,0 +1,72 @@
+#include "name_codepage.h"
+#include "build_error.h"
+#include "entry_checks.h"
+#include <errno.h>
+#include <iconv.h>
+
+// Closed by its destructor.
+struct Converter {
+    iconv_t cd = iconv_t(-1);
+    ~Converter()
+    {
+        if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+};
+
+// The length of the UTF-8 sequence that starts at name[at], or 0 when the
+// bytes there are no UTF-8 sequence.
+static size_t sequenceLength(const std::string& name, size_t at)
+{
+    unsigned char lead = (unsigned char)name[at];
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                    : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > name.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if (((unsigned char)name[at + i] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+static BuildError refusedName(const std::string& name, const std::string& why)
+{
+    return BuildError("entry \"" + printableName(name) + "\": " + why);
+}
+
+// One character at a time, so that a double-byte character whose second
+// byte is '\\' or '/' shows: the stub would split the name there.
+static std::string convertName(Converter& converter, const std::string& name, unsigned codePage)
+{
+    std::string converted;
+    for (size_t at = 0; at < name.size();) {
+        size_t length = sequenceLength(name, at);
+        if (length == 0) throw refusedName(name, "the name is not valid UTF-8");
+        char out[8];
+        char* in = const_cast<char*>(name.data() + at);
+        char* put = out;
+        size_t inLeft = length, outLeft = sizeof out;
+        iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(converter.cd, &in, &inLeft, &put, &outLeft) == size_t(-1))
+            throw refusedName(name, "code page " + std::to_string(codePage) + " cannot hold the character \"" +
+                                        name.substr(at, length) + "\" (see --codepage)");
+        size_t produced = size_t(put - out);
+        for (size_t i = 1; i < produced; ++i)
+            if (out[i] == '\\' || out[i] == '/')
+                throw refusedName(name, "in code page " + std::to_string(codePage) + " the character \"" +
+                                            name.substr(at, length) + "\" holds a path separator byte");
+        converted.append(out, produced);
+        at += length;
+    }
+    return converted;
+}
+
+void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
+{
+    Converter converter;
+    std::string target = "CP" + std::to_string(codePage);
+    converter.cd = iconv_open(target.c_str(), "UTF-8");
+    if (converter.cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    for (ZipEntry& entry : archive.entries) {
+        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) continue;
+        entry.name = convertName(converter, entry.name, codePage);
+        entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
+    }
+}
