@@ -28,6 +28,7 @@ FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000,
                 "--ok-cancel": 0x100000, "--crc-after-headers": 0x800}
 CAPTION_FLAG = 0x10
 SECTION_CHARACTERISTICS = 0xE2000040
+PAGE_SIZE = 4096  # the archive section starts on a page of the file, so a loader can map it
 
 # name, input (relative to the fixtures), options, password
 CASES = [
@@ -110,8 +111,8 @@ def check_layout(name, sfx, stub, strings, flags):
         infos = z.infolist()
     if infos:
         check(min(i.header_offset for i in infos) == archive, "%s: archiveOffset is the first local header" % name)
-    check(settings == align(len(stub_data), read_pe(stub_data)["file_alignment"]),
-          "%s: settingsOffset is the end of the stub" % name)
+    check(settings == align(len(stub_data), max(read_pe(stub_data)["file_alignment"], PAGE_SIZE)),
+          "%s: settingsOffset is the end of the stub, on a page boundary" % name)
     block = data[settings:archive].split(b"\0")
     check(block == strings + [b""], "%s: settings block %r, expected %r" % (name, block, strings))
     check(data[end:end + 4] == b"PK\x05\x06" and end == data.rfind(b"PK\x05\x06"),
