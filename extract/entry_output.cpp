@@ -25,14 +25,30 @@ const uint32_t METER_STEP = 65536;         // bytes of output between two meter 
 const unsigned READ_CODE_ROOM = 16;        // " <%d>" behind the read error text
 const uint32_t CRC_PRESET = 0xFFFFFFFF;
 
+// Finding a dialog item asks the window system for the dialog's children:
+// the two items a run updates are looked up once for the dialog they belong to.
+static HWND itemsDialog, meterItem, statusItem;
+
+static void findRunItems()
+{
+    if (itemsDialog == mainDialog) return;
+    itemsDialog = mainDialog;
+    meterItem = GetDlgItem(mainDialog, ID_METER);
+    statusItem = GetDlgItem(mainDialog, ID_STATUS);
+}
+
+// The meter repaints itself, at once, whenever the position set changes its
+// bar or the name it shows has moved on; a paint that would show the same
+// picture again is left out. Without the meter the status line is brought up
+// to date instead; with it, whatever else of the dialog needs painting is
+// painted by the busy pump's next look at the queue.
 void showMeterProgress()
 {
+    findRunItems();
     if (meterVisible)
-        SendDlgItemMessageA(mainDialog, ID_METER, MM_SETPOS,
-                            progressPercent(bytesDone, stubHeader.totalUncompressed), 0);
-    HWND meter = GetDlgItem(mainDialog, ID_METER);
-    if (meter) InvalidateRect(meter, 0, FALSE);
-    UpdateWindow(mainDialog);
+        SendMessageA(meterItem, MM_SETPOS, progressPercent(bytesDone, stubHeader.totalUncompressed), 0);
+    else
+        UpdateWindow(mainDialog);
 }
 
 void checkWrite(int written, unsigned expected)
@@ -74,8 +90,10 @@ static void showUnzipping()
     if (meterVisible) return;
     char text[UNZIPPING_TEXT_SIZE];
     formatUnzipping(text, UNZIPPING_TEXT_SIZE);
-    SetDlgItemTextA(mainDialog, ID_STATUS, text);
-    InvalidateRect(GetDlgItem(mainDialog, ID_STATUS), 0, FALSE);
+    findRunItems();
+    if (!statusItem) return;
+    SetWindowTextA(statusItem, text);
+    InvalidateRect(statusItem, 0, FALSE);
 }
 
 static void createOutputFile()

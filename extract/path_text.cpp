@@ -49,3 +49,11 @@ bool joinEntryPath(char* target, unsigned size, const char* folder, const char* 
         if (target[i] == '/') target[i] = '\\';
     return true;
 }
+
+bool isFolderAtOrAbove(const char* folder, const char* known)
+{
+    if (folder[0] == 0) return false;
+    for (; *folder; ++folder, ++known)
+        if (*folder != *known) return false;
+    return *known == 0 || *known == '\\';
+}

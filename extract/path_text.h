@@ -20,3 +20,8 @@ void stripTrailingSeparator(char* path);
 // '\\'. An empty folder leaves the name as it is. False, with target set to
 // "", when the result would need more than size - 1 characters.
 bool joinEntryPath(char* target, unsigned size, const char* folder, const char* name);
+
+// True when folder is known itself or a folder above it: known begins with
+// folder, followed by its end or a '\\'. The texts are compared byte for
+// byte, so a folder written differently from known is not taken for it.
+bool isFolderAtOrAbove(const char* folder, const char* known);

@@ -7,6 +7,7 @@
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../stub/boxes.h"
+#include "../stub/bytes.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
 #include "../ui/main_dialog.h"
@@ -28,19 +29,41 @@ void joinTargetPath()
     lstrcpynA(entryName, target, NAME_BUFFER_SIZE);
 }
 
+// What this run has learnt about its target, so that no entry asks again:
+// the drives found valid, and the deepest folder found or created, all of
+// whose ancestors exist too. Every run starts afresh.
+static bool driveValid[256];
+static char knownFolder[FOLDER_PATH_SIZE];
+
+void forgetTargetFolders()
+{
+    fillBytes(driveValid, 0, sizeof driveValid);
+    knownFolder[0] = 0;
+}
+
 bool isValidDrive(const char* path)
 {
     char root[4] = {path[0], ':', '\\', 0};
     return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
 }
 
+// The drive test once per drive and run: asking the system is a
+// cross-process call.
+static bool isValidDriveForRun(const char* path)
+{
+    unsigned char letter = static_cast<unsigned char>(path[0]);
+    if (!driveValid[letter]) driveValid[letter] = isValidDrive(path);
+    return driveValid[letter];
+}
+
+// A path that ends in a separator names nothing, and '*' and '?' are no
+// wildcards here: they make a name that does not exist.
 bool pathExists(const char* path, bool* isFolder)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    if (isFolder) *isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (path[0] && isPathSeparator(*CharPrevA(path, path + lstrlenA(path)))) return false;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (isFolder) *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
 
@@ -81,21 +104,30 @@ void createTargetFolders()
         lstrcpynA(path, entryName, FOLDER_PATH_SIZE);
     }
 
-    if (path[0] && path[1] == ':' && !isValidDrive(path)) {
+    if (path[0] && path[1] == ':' && !isValidDriveForRun(path)) {
         path[1] = 0;
         reportNamed(MSG_INVALID_DRIVE, path);
     }
 
     char* scan = firstFolder(path);
     const char* end = fileNamePart(path);
+    char* deepest = 0;
     while (scan < end) {
         while (*scan && !isPathSeparator(*scan)) ++scan;
         char separator = *scan;
         *scan = 0;
+        deepest = scan;
         bool bareDrive = path[1] == ':' && path[2] == 0;
-        if (!bareDrive && !pathExists(path, 0) && !createFolder(path)) reportNamed(MSG_CANNOT_CREATE_FOLDER, path);
+        if (!bareDrive && !isFolderAtOrAbove(path, knownFolder) && !pathExists(path, 0) && !createFolder(path))
+            reportNamed(MSG_CANNOT_CREATE_FOLDER, path);
         if (separator == 0) break;
         *scan++ = '\\';
+    }
+    if (deepest) {
+        char separator = *deepest;
+        *deepest = 0;
+        lstrcpynA(knownFolder, path, FOLDER_PATH_SIZE);
+        *deepest = separator;
     }
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 #include "path_text.h"
 
+// Called when a run starts: what earlier runs found out about drives and
+// folders is checked again.
+void forgetTargetFolders();
 void joinTargetPath();
 void createTargetFolders();
 bool confirmOverwrite();  // true: write; false: skip; Cancel unwinds

@@ -130,6 +130,7 @@ int runExtraction()
     volatile int code = armRecoveryPoint();
     SetCursor(waitCursor);
     if (code == 0) {
+        forgetTargetFolders();
         positionInput();
         walkArchive();
     } else if (entryOutput.file != NO_FILE) {

@@ -102,7 +102,9 @@ start_xvfb() {
 }
 
 # Settings that keep windows nobody asked for off the display: no crash
-# dialog, no Mono/Gecko installers.
+# dialog, no Mono/Gecko installers. Windows are unmanaged: Xvfb has no window
+# manager, and a managed window would wait 2 s on closing for a state change
+# that never comes.
 prefix_settings() {
   cat <<'EOF'
 REGEDIT4
@@ -114,6 +116,9 @@ REGEDIT4
 "mscoree"=""
 "mshtml"=""
 "winemenubuilder.exe"=""
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 EOF
 }
 

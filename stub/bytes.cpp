@@ -7,9 +7,16 @@
 
 void copyBytes(void* destination, const void* source, unsigned count)
 {
+#if defined(__i386__)
+    // The string move copies a whole run in one instruction, many bytes a
+    // cycle; the loop below moves one byte per turn, and every decoded byte
+    // passes through here on its way to the output buffer.
+    __asm__ volatile("rep movsb" : "+D"(destination), "+S"(source), "+c"(count) : : "memory");
+#else
     unsigned char* to = static_cast<unsigned char*>(destination);
     const unsigned char* from = static_cast<const unsigned char*>(source);
     while (count--) *to++ = *from++;
+#endif
 }
 
 bool equalBytes(const void* a, const void* b, unsigned count)

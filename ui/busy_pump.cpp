@@ -8,6 +8,12 @@
 
 bool closeRequested;
 
+// Looking at the queue is a round trip to the window system; between two
+// looks at least this long passes, still short enough that a click or key
+// is answered at once.
+const DWORD PUMP_INTERVAL_MS = 10;
+static DWORD lastPump;
+
 static bool isDialogInput(HWND window)
 {
     return window == mainDialog || GetParent(window) == mainDialog;
@@ -21,6 +27,11 @@ static bool abortConfirmed()
 
 bool busyPump()
 {
+    // GetTickCount reads a counter and costs nothing; it wraps after 49 days,
+    // which the unsigned difference rides over.
+    DWORD now = GetTickCount();
+    if (now - lastPump < PUMP_INTERVAL_MS) return false;
+    lastPump = now;
     MSG message;
     while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
         switch (message.message) {

@@ -6,5 +6,7 @@
 // under a run, so the pump asks whether to abort instead.
 extern bool closeRequested;
 
-// True when the user confirmed "Abort unzip operation?".
+// True when the user confirmed "Abort unzip operation?". The queue is looked
+// at only when 10 ms have passed since the last look; calls in between
+// return false at once.
 bool busyPump();

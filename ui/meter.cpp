@@ -11,20 +11,25 @@ const unsigned METER_TEXT_SIZE = 100;
 const char METER_CLASS_NAME[] = "Meter";
 const char METER_FACE_NAME[] = "MS Sans Serif";
 
+// What the meter's last paint of its whole area showed. A new range or
+// position that leaves the picture as it is costs no paint.
+struct MeterPicture {
+    HWND meter;
+    WORD range;
+    WORD position;
+    char text[METER_TEXT_SIZE];
+};
+static MeterPicture painted;
+
 enum MeterFontMode { METER_FONT_MAKE, METER_FONT_RESTORE };
 
-// Make mode: creates the meter font, selects it into context and returns the
-// font it replaced, or null when no font could be made. Restore mode: selects
-// earlier back and deletes the meter font it replaces.
-static HFONT selectMeterFont(HDC context, HFONT earlier, MeterFontMode mode)
+// Made at the first paint that can make it and kept for the program's life:
+// asking the screen for its resolution is a round trip to the window system,
+// and the answer does not change while the program runs.
+static HFONT meterFont;
+
+static HFONT makeMeterFont()
 {
-    if (mode == METER_FONT_RESTORE) {
-        if (earlier) {
-            HGDIOBJ replaced = SelectObject(context, earlier);
-            if (replaced) DeleteObject(replaced);
-        }
-        return 0;
-    }
     HDC screen = CreateDCA("DISPLAY", 0, 0, 0);
     LOGFONTA description;
     fillBytes(&description, 0, sizeof description);
@@ -33,8 +38,21 @@ static HFONT selectMeterFont(HDC context, HFONT earlier, MeterFontMode mode)
     description.lfHeight = meterFontHeight(screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0);
     HFONT font = CreateFontIndirectA(&description);
     if (screen) DeleteDC(screen);
-    if (!font) return 0;
-    return static_cast<HFONT>(SelectObject(context, font));
+    return font;
+}
+
+// Make mode: selects the meter font into context and returns the font it
+// replaced, or null when no font could be made. Restore mode: selects
+// earlier back.
+static HFONT selectMeterFont(HDC context, HFONT earlier, MeterFontMode mode)
+{
+    if (mode == METER_FONT_RESTORE) {
+        if (earlier) SelectObject(context, earlier);
+        return 0;
+    }
+    if (!meterFont) meterFont = makeMeterFont();
+    if (!meterFont) return 0;
+    return static_cast<HFONT>(SelectObject(context, meterFont));
 }
 
 // One half of the bar: its rectangle filled with the background colour and
@@ -47,12 +65,27 @@ static void paintPart(HDC context, const RECT& part, int background, int foregro
     ExtTextOutA(context, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &part, text, lstrlenA(text), 0);
 }
 
+static void takePicture(HWND meter, MeterPicture* picture)
+{
+    picture->meter = meter;
+    picture->range = static_cast<WORD>(SendMessageA(meter, MM_GETRANGE, 0, 0));
+    picture->position = static_cast<WORD>(SendMessageA(meter, MM_GETPOS, 0, 0));
+    formatUnzipping(picture->text, METER_TEXT_SIZE);
+}
+
+static bool showsPicture(const MeterPicture& picture)
+{
+    return painted.meter == picture.meter && painted.range == picture.range &&
+           painted.position == picture.position && lstrcmpA(painted.text, picture.text) == 0;
+}
+
 static void paintMeter(HWND meter)
 {
-    WORD range = static_cast<WORD>(SendMessageA(meter, MM_GETRANGE, 0, 0));
-    WORD position = static_cast<WORD>(SendMessageA(meter, MM_GETPOS, 0, 0));
-    char text[METER_TEXT_SIZE];
-    formatUnzipping(text, METER_TEXT_SIZE);
+    MeterPicture picture;
+    takePicture(meter, &picture);
+    WORD range = picture.range;
+    WORD position = picture.position;
+    const char* text = picture.text;
 
     PAINTSTRUCT paint;
     HDC context = BeginPaint(meter, &paint);
@@ -74,12 +107,24 @@ static void paintMeter(HWND meter)
 
     selectMeterFont(context, earlier, METER_FONT_RESTORE);
     EndPaint(meter, &paint);
+    // A paint of part of the area leaves the rest as it was: the screen then
+    // shows one picture only when the rest already showed this one.
+    bool whole = paint.rcPaint.left <= 0 && paint.rcPaint.top <= 0 && paint.rcPaint.right >= client.right &&
+                 paint.rcPaint.bottom >= client.bottom;
+    if (whole || showsPicture(picture)) painted = picture;
+    else painted.meter = 0;
 }
 
-// Only the low 16 bits are kept; the control repaints at once.
+// Only the low 16 bits are kept. The control repaints at once when that
+// changes what it shows: its bar or its text, whose name may have moved on
+// since the last paint even when the value has not.
 static void storeWord(HWND meter, int offset, WPARAM value)
 {
-    SetWindowWord(meter, offset, static_cast<WORD>(value));
+    if (static_cast<WORD>(GetWindowWord(meter, offset)) != static_cast<WORD>(value))
+        SetWindowWord(meter, offset, static_cast<WORD>(value));
+    MeterPicture now;
+    takePicture(meter, &now);
+    if (showsPicture(now)) return;
     InvalidateRect(meter, 0, FALSE);
     UpdateWindow(meter);
 }

@@ -29,6 +29,7 @@ FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000,
 CAPTION_FLAG = 0x10
 ASK_PASSWORD_FLAG = 0x100  # set by the builder whenever an entry is encrypted
 SECTION_CHARACTERISTICS = 0x42000040  # initialised data, discardable, read only
+PAGE_SIZE = 4096  # the archive section starts on a page of the file, so a loader can map it
 
 # name, input (relative to the fixtures), options, password
 CASES = [
@@ -112,8 +113,8 @@ def check_layout(name, sfx, stub, strings, flags):
         infos = z.infolist()
     if infos:
         check(min(i.header_offset for i in infos) == archive, "%s: archiveOffset is the first local header" % name)
-    check(settings == align(len(stub_data), read_pe(stub_data)["file_alignment"]),
-          "%s: settingsOffset is the end of the stub" % name)
+    check(settings == align(len(stub_data), max(read_pe(stub_data)["file_alignment"], PAGE_SIZE)),
+          "%s: settingsOffset is the end of the stub, on a page boundary" % name)
     block = data[settings:archive].split(b"\0")
     check(block == strings + [b""], "%s: settings block %r, expected %r" % (name, block, strings))
     check(data[end:end + 4] == b"PK\x05\x06" and end == data.rfind(b"PK\x05\x06"),

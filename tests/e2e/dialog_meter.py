@@ -5,8 +5,11 @@ unzip operation?"; No lets the run finish, Yes ends it and the dialog.
 
 The archives are made here, so that a run lasts long enough to work the
 dialog while it is in progress: about 190 MB of deflated text for the large
-one, and 2000 small files for the small one (each file costs the run far more
-than its bytes)."""
+one, and 3500 small files, each in a folder of its own, for the small one
+(each file and folder costs the run far more than its bytes). The large
+archive's run takes well under a second, so the click that asks to abort is
+posted right behind the one on Unzip: it waits in the queue until the run's
+first look at it."""
 
 import os
 import shutil
@@ -24,7 +27,7 @@ LINE = b"line %09d of the big file\n"
 BIG_SIZE = len(LINE % 0) * BIG_LINES
 SMALL_TEXT = b"a small file written after the big one\n"
 BLOCK = 100_000
-MANY_FILES = 2000
+MANY_FILES = 3500
 
 
 def counted_lines():
@@ -47,7 +50,7 @@ def make_many_files_archive(archive):
     stays 0 however far it has come."""
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as zip_file:
         for number in range(MANY_FILES):
-            zip_file.writestr("f%04d.txt" % number, (b"file %04d\n" % number) * 100)
+            zip_file.writestr("d%04d/f.txt" % number, (b"file %04d\n" % number) * 100)
 
 
 def make_archive_sfx(folder, name, make_archive):
@@ -64,14 +67,15 @@ def make_archive_sfx(folder, name, make_archive):
 def start_run_and_ask_to_abort(sfx, out, wait_ms, in_progress, screenshot=None):
     """Starts a run, lets it go on for wait_ms, clicks Close and reads the
     question. While the question is open the run stands still: the dialog is
-    dumped then. Returns the driver's output."""
-    steps = ["wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP,
-             "sleep", wait_ms]
-    if screenshot:
-        steps += ["screenshot", win_path(screenshot)]
+    dumped then, and its screenshot taken. Returns the driver's output."""
+    steps = ["wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP]
+    if wait_ms:
+        steps += ["sleep", wait_ms]
     # A posted left click, as a real one would arrive: BM_CLICK would bypass the pump.
     steps += ["lclick", CLOSE, "wait-window", BOX, "text", MESSAGE_TEXT,
               "wait-window", main_window(sfx), "dump"]
+    if screenshot:
+        steps += ["screenshot", win_path(screenshot)]
     seen = driver(*steps)
     assert seen.code == 0, seen
     assert seen.texts[MESSAGE_TEXT] == "Abort unzip operation?", seen
@@ -93,7 +97,7 @@ def no_lets_the_run_finish(sfx, folder):
     os.makedirs(ARTIFACTS, exist_ok=True)
     bmp = os.path.join(ARTIFACTS, "dialog_meter_run.bmp")
     with start(sfx) as program:
-        running = start_run_and_ask_to_abort(sfx, out, 700, big_file_partly_written, screenshot=bmp)
+        running = start_run_and_ask_to_abort(sfx, out, 0, big_file_partly_written, screenshot=bmp)
         bmp_to_png(bmp, os.path.join(ARTIFACTS, "dialog_meter_run.png"))
         # A large archive: the meter has replaced the status line from the start.
         assert running.controls[METER].visible and not running.controls[STATUS].visible, running
@@ -115,7 +119,7 @@ def no_lets_the_run_finish(sfx, folder):
 def yes_ends_the_run_and_the_dialog(sfx, folder):
     out = os.path.join(folder, "out-yes")
     with start(sfx) as program:
-        start_run_and_ask_to_abort(sfx, out, 700, big_file_partly_written)
+        start_run_and_ask_to_abort(sfx, out, 0, big_file_partly_written)
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen
         # No further box: the dialog ends, and with it the program, failed.
@@ -135,8 +139,8 @@ def closing_the_window_during_a_run_asks_too(sfx, folder):
     leave the run writing unseen: it asks like a click on Close."""
     out = os.path.join(folder, "out-wm")
     with start(sfx) as program:
-        seen = driver("wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP,
-                      "sleep", 700)
+        # The close follows the click as soon as the driver has ended.
+        seen = driver("wait-window", main_window(sfx), "type", FOLDER, win_path(out), "click", UNZIP)
         assert seen.code == 0, seen
         close_from_window_manager("%s - %s" % (PROGRAM_TITLE, os.path.basename(sfx)))
         seen = driver("wait-window", BOX, "text", MESSAGE_TEXT, "wait-window", main_window(sfx), "dump")
@@ -152,8 +156,8 @@ def closing_the_window_during_a_run_asks_too(sfx, folder):
 def small_archive_shows_the_meter_after_the_grace_period(sfx, folder):
     out = os.path.join(folder, "out-grace")
     with start(sfx) as program:
-        # Well past the 500 ms tick.
-        running = start_run_and_ask_to_abort(sfx, out, 1500, some_files_written)
+        # Past the 500 ms tick.
+        running = start_run_and_ask_to_abort(sfx, out, 900, some_files_written)
         assert running.controls[METER].visible and not running.controls[STATUS].visible, running
         seen = driver("wait-window", BOX, "click", IDYES, "wait-gone")
         assert seen.code == 0, seen

@@ -171,6 +171,18 @@ def folder_that_cannot_be_created():
         assert run_to_message(exe) == 'Could not create "%s" - unzip operation cancelled.' % target
 
 
+def folder_entry_with_a_leading_separator():
+    # Joined below the unzip folder, the name leaves two separators in a row:
+    # the folder before them, probed with its trailing separator, is not
+    # found, and creating it fails, although the run has just used it.
+    with Workspace("errors") as work:
+        exe = build(work, [FIRST, (b"/lead/", b"", {})], raw=True)
+        target = win_path(work("out")) + "\\"
+        assert run_to_message(exe) == 'Could not create "%s" - unzip operation cancelled.' % target
+        assert out_file(work, "first.txt") == FIRST[1]
+        assert not os.path.exists(work("out", "lead"))
+
+
 def file_that_cannot_be_created():
     with Workspace("errors") as work:
         os.makedirs(work("out", "first.txt"))
@@ -216,6 +228,6 @@ run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_
           unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
           name_of_201_bytes_in_a_central_record, name_of_200_bytes_is_written, invalid_signatures,
-          missing_drive_letter, folder_that_cannot_be_created, file_that_cannot_be_created,
-          target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
+          missing_drive_letter, folder_that_cannot_be_created, folder_entry_with_a_leading_separator,
+          file_that_cannot_be_created, target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
           encrypted_entry_without_a_password)

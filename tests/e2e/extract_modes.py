@@ -249,9 +249,31 @@ def folder_bearing_the_targets_name():
         assert os.path.isdir(work("out", "sub", "b.txt"))
 
 
+def folders_in_any_order():
+    # Entries that leave a folder and come back to it, a folder whose name
+    # begins with a sibling's, and folder entries inside folders already made.
+    entries = [
+        (b"d1/a.txt", b"a\r\n", {}),
+        (b"d1/d2/b.txt", b"b\r\n", {}),
+        (b"d10/c.txt", b"c\r\n", {}),
+        (b"d1/d2/d3/", b"", {}),
+        (b"d1/e.txt", b"e\r\n", {}),
+        (b"d1/d2x/f.txt", b"f\r\n", {}),
+        (b"g.txt", b"g\r\n", {}),
+        (b"d1/d2/h.txt", b"h\r\n", {}),
+    ]
+    with Workspace("modes") as work:
+        archive = write_zip(work("order.zip"), entries)
+        run_to_end(make_sfx(archive, work("order.exe"), "--auto", "--folder", win_path(work("out"))))
+        assert written(work("out")) == {os.path.join(*name.decode().split("/")): data
+                                        for name, data, _ in entries if not name.endswith(b"/")}
+        assert os.path.isdir(work("out", "d1", "d2", "d3"))
+
+
 run_cases(automatic_by_flag, automatic_by_command_line_with_a_folder, noauto_waits_for_the_unzip_button,
           folder_dot_is_the_self_extractors_folder, relative_folder_is_below_the_self_extractors_folder,
           unc_folder_creates_only_below_the_share,
           no_folder_takes_the_temporary_folder, temporary_folder_choices, overwrite_yes_replaces_the_file,
           overwrite_no_keeps_the_file_and_goes_on, overwrite_cancel_ends_the_run_there,
-          overwrite_flag_asks_nothing, overwrite_check_box_asks_nothing, folder_bearing_the_targets_name)
+          overwrite_flag_asks_nothing, overwrite_check_box_asks_nothing, folder_bearing_the_targets_name,
+          folders_in_any_order)

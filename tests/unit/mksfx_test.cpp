@@ -351,9 +351,10 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
 
     std::vector<uint8_t> sfx = readFile(dir / "out.exe");
     uint32_t header = 0x200;
+    const uint32_t settingsOffset = 0x1000;  // the end of the stub, rounded up to a page
     uint32_t archiveOffset = readHeaderU32(sfx, header, STUB_OFFSET_ARCHIVE);
-    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_SETTINGS), 0x400u);
-    EXPECT_EQ(archiveOffset, 0x400u + 5);  // five empty strings
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_SETTINGS), settingsOffset);
+    EXPECT_EQ(archiveOffset, settingsOffset + 5);  // five empty strings
     EXPECT_EQ(readU32(&sfx[archiveOffset]), ZIP_LOCAL_SIGNATURE);
     EXPECT_EQ(readU32(&sfx[readHeaderU32(sfx, header, STUB_OFFSET_END_RECORD)]), ZIP_END_SIGNATURE);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 9u);
@@ -384,8 +385,8 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     // The new section is the last one and covers everything after the stub.
     uint8_t* section = &sfx[0x80 + 248 + 40];
     EXPECT_EQ(memcmp(section, SFX_SECTION_NAME, 8), 0);
-    EXPECT_EQ(readU32(section + 20), 0x400u);
-    EXPECT_EQ(readU32(section + 16), sfx.size() - 0x400);
+    EXPECT_EQ(readU32(section + 20), settingsOffset);
+    EXPECT_EQ(readU32(section + 16), sfx.size() - settingsOffset);
     EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
 }
 

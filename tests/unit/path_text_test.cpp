@@ -108,3 +108,22 @@ TEST(JoinEntryPath, RefusesATargetLongerThanTheBufferAndWritesNothingPastIt)
         for (unsigned i = size; i < sizeof target; ++i) ASSERT_EQ(target[i], 0x7E) << "written past the end";
     }
 }
+
+struct KnownFolderCase { const char* folder; const char* known; bool above; const char* why; };
+
+TEST(FolderAtOrAbove, TakesOnlyWholeFoldersOfTheKnownPath)
+{
+    const KnownFolderCase cases[] = {
+        {"C:\\out\\d1", "C:\\out\\d1", true, "the known folder itself"},
+        {"C:\\out", "C:\\out\\d1\\d2", true, "a folder above it"},
+        {"C:", "C:\\out", true, "the drive above it"},
+        {"C:\\out\\d", "C:\\out\\d1", false, "a name that is only the start of a component"},
+        {"C:\\out\\d1\\d2", "C:\\out\\d1", false, "a folder below it"},
+        {"C:\\out\\", "C:\\out\\d1", false, "a trailing separator names no folder"},
+        {"C:\\out\\d2", "C:\\out\\d1", false, "a sibling"},
+        {"C:\\Out", "C:\\out", false, "written differently"},
+        {"", "C:\\out", false, "an empty path"},
+        {"C:\\out", "", false, "nothing known yet"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isFolderAtOrAbove(c.folder, c.known), c.above) << c.why;
+}

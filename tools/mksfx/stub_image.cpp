@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 static const uint8_t STUB_MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
+static const uint32_t SFX_SECTION_FILE_START = 4096;  // the page size of 32-bit Windows
 
 std::vector<uint32_t> findMagic(const std::vector<uint8_t>& bytes, size_t end)
 {
@@ -26,8 +27,13 @@ void loadStub(StubImage& stub, const std::string& path)
     if (uint64_t(stub.headerOffset) + sizeof(StubHeader) > stub.bytes.size())
         throw BuildError("the stub " + path + " ends inside its StubHeader");
     stub.pe = readPeLayout(stub.bytes);
-    // The appended section starts on a file-alignment boundary.
-    stub.bytes.resize(size_t(alignUp(stub.bytes.size(), stub.pe.fileAlignment)), 0);
+    // The appended section starts on a page boundary of the file, a multiple
+    // of the file alignment. Its address in memory is one too, so a loader
+    // can map the archive from the file page by page; one that lies elsewhere
+    // within its page gets copied into memory whole when the program starts
+    // (Wine does so), archive and all.
+    uint32_t start = stub.pe.fileAlignment > SFX_SECTION_FILE_START ? stub.pe.fileAlignment : SFX_SECTION_FILE_START;
+    stub.bytes.resize(size_t(alignUp(stub.bytes.size(), start)), 0);
 }
 
 uint32_t computeStubCrc(const std::vector<uint8_t>& bytes, uint32_t archiveOffset)
