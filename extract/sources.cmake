@@ -7,6 +7,7 @@ list(APPEND PURE_SOURCES
   extract/path_text.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
+  extract/volume_names.cpp
 )
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp
@@ -15,4 +16,5 @@ list(APPEND WIN32_SOURCES
   extract/messages.cpp
   extract/target_paths.cpp
   extract/walker.cpp
+  extract/volumes.cpp
 )

@@ -10,6 +10,7 @@
 #include "../decode/inflate.h"
 #include "../extract/crc32.h"
 #include "../extract/signatures.h"
+#include "../extract/volumes.h"
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
 
@@ -138,6 +139,8 @@ static void setUpArchive()
     exeVolumes = (stubHeader.flags & SFX_VOLUMES_EXE) != 0;
     allocateExtractionBuffers();
     unpackCatalogue();
+    // Its prompts need the catalogue's texts.
+    if (spannedArchive) switchToDisk(1, true);
     readSettingsBlock();
     if (spannedArchive) return;
     if (stubHeader.endRecordOffset != 0) verifyEndRecord();

@@ -36,24 +36,25 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
     return prefix;
 }
 
+std::string inputZipPath(const BuildOptions& options, TempPath& folderZip)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
+    if (!std::filesystem::is_directory(options.input, error)) return options.input;
+    createTempPath(folderZip, "mksfx-folder-");
+    zipFolder(options.input, folderZip.path);
+    return folderZip.path;
+}
+
 void buildSelfExtractor(const BuildOptions& options)
 {
     StubImage stub;
     loadStub(stub, options.stubPath);
     std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
 
-    std::error_code error;
-    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
     TempPath folderZip;
-    std::string zipPath = options.input;
-    if (std::filesystem::is_directory(options.input, error)) {
-        createTempPath(folderZip, "mksfx-folder-");
-        zipFolder(options.input, folderZip.path);
-        zipPath = folderZip.path;
-    }
-
     InputFile input;
-    openInput(input, zipPath);
+    openInput(input, inputZipPath(options, folderZip));
     ZipArchive archive = readZipArchive(input);
     uint32_t total = checkArchive(archive);
 

@@ -1,5 +1,6 @@
 // Puts a self-extractor together: stub, settings block, archive.
 #pragma once
+#include "file_io.h"
 #include "settings_block.h"
 #include "stub_image.h"
 #include <stdint.h>
@@ -12,6 +13,7 @@ struct BuildOptions {
     std::string stubPath;
     SfxSettings settings;
     uint32_t flags = 0;
+    uint64_t spanSize = 0;  // bytes per disk of a spanned set; 0 for one file
 };
 
 // Everything in front of the archive, finished: the stub with its new last
@@ -21,6 +23,9 @@ struct BuildOptions {
 std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
                                    uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
                                    uint32_t flags);
+
+// The input as a zip file: options.input itself, or the folder zipped into folderZip.
+std::string inputZipPath(const BuildOptions& options, TempPath& folderZip);
 
 // Builds options.output; throws BuildError, and then leaves no output file.
 void buildSelfExtractor(const BuildOptions& options);
