@@ -1,0 +1,174 @@
+"""Spanned sets under Wine: the self-extractor runs from drive A:, and each
+case swaps the disks in A: (a folder of the set with its volume label) and
+answers the disk prompts as a user would."""
+
+import os
+
+from extract_support import Workspace, unzip_reference
+from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, FIRST, THIRD, answer, box_text,
+                          insert, insert_disk_prompt, label, make_set, running_exe, starts_with_signature,
+                          write_input, wrong_disk_prompt)
+from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, win_path
+
+HEADER_CORRUPT = "Brixel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"
+MAIN_WINDOW = "=Brixel Self-Extractor - " + EXE
+UNZIP, CLOSE, FOLDER = 1, 2, 106
+
+
+def prepared(work, *options):
+    archive, _ = write_input(work.path)
+    return archive, make_set(work.path, archive, *options)
+
+
+def next_disks(disks, first=2):
+    """Answers each prompt for the next disk by inserting it."""
+    for number in range(first, len(disks) + 1):
+        assert box_text() == insert_disk_prompt(number)
+        insert(disks[number - 1], label(number))
+        answer(IDOK)
+
+
+def unzip_with_dialog(out):
+    done = driver("wait-window", MAIN_WINDOW, "type", FOLDER, win_path(out), "click", UNZIP, timeout=30)
+    assert done.code == 0, done
+
+
+def three_disk_sets_unzip_in_both_modes():
+    for options in ([], ["--volumes-zip"]):
+        with Workspace("span-modes") as work:
+            archive, disks = prepared(work, *options)
+            volume = "SETUP.ZIP" if options else EXE
+            assert len(disks) == 3, disks
+            # Disk 1 ends exactly after the first entry, disk 2 inside the second's data.
+            assert starts_with_signature(os.path.join(disks[1], volume)), options
+            assert not starts_with_signature(os.path.join(disks[2], volume)), options
+            out = work("out")
+            insert(disks[0], label(1))
+            with start(running_exe(), "/auto", win_path(out)) as program:
+                next_disks(disks)
+                assert program.wait(60) == 0
+            assert compare_trees(out, unzip_reference(archive, work("reference"))) == [], options
+
+
+def second_run_starts_again_from_disk_1():
+    with Workspace("span-again") as work:
+        archive, disks = prepared(work, "--overwrite")
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe()) as program:
+            for run in range(2):
+                unzip_with_dialog(out)
+                if run == 1:
+                    # Disk 3 is still in the drive from the first run.
+                    assert box_text() == insert_disk_prompt(1)
+                    insert(disks[0], label(1))
+                    answer(IDOK)
+                next_disks(disks)
+                assert box_text() == "3 file(s) unzipped successfully"
+                answer(IDOK)
+            assert driver("wait-window", MAIN_WINDOW, "click", CLOSE, timeout=30).code == 0
+            assert program.wait(30) == 0
+        assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
+
+
+def wrong_disk_is_asked_for_again_until_the_right_one_is_in():
+    with Workspace("span-wrong") as work:
+        archive, disks = prepared(work)
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            for wrong in (disks[2], disks[0]):
+                assert box_text() == insert_disk_prompt(2)
+                insert(wrong, label(disks.index(wrong) + 1))
+                answer(IDOK)
+            next_disks(disks)
+            assert program.wait(60) == 0
+        assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
+
+
+def unlabelled_disk_is_taken_on_ignore():
+    with Workspace("span-nolabel") as work:
+        archive, disks = prepared(work)
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            assert box_text() == insert_disk_prompt(2)
+            insert(disks[1], "")
+            answer(IDOK)
+            # Retry reads the label again; Ignore takes the disk as disk 2.
+            for button in (IDRETRY, IDIGNORE):
+                assert box_text() == wrong_disk_prompt(2)
+                answer(button)
+            # The unlabelled disk is still in: the next prompt is the same box.
+            assert box_text() == wrong_disk_prompt(3)
+            insert(disks[2], label(3))
+            answer(IDRETRY)
+            assert program.wait(60) == 0
+        assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
+
+
+def abort_and_cancel_end_the_run():
+    # How the user gives up at the prompt for disk 2: the disk put in, the buttons pressed.
+    cases = [
+        ("cancel at the wrong disk", label(1), [IDCANCEL]),
+        ("abort at the unlabelled disk", "", [IDOK, IDABORT]),
+    ]
+    for why, disk_label, buttons in cases:
+        with Workspace("span-abort") as work:
+            archive, disks = prepared(work)
+            out = work("out")
+            insert(disks[0], label(1))
+            with start(running_exe()) as program:
+                unzip_with_dialog(out)
+                assert box_text() == insert_disk_prompt(2), why
+                insert(disks[0], disk_label)
+                for button in buttons:
+                    answer(button)
+                # A failed run ends the dialog without the success box.
+                assert program.wait(30) == 0, why
+            assert os.listdir(out) == [FIRST[0]], (why, os.listdir(out))
+
+
+def missing_volume_file_is_header_corrupt():
+    with Workspace("span-missing") as work:
+        archive, disks = prepared(work)
+        empty = work("empty-disk")
+        os.makedirs(empty)
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            assert box_text() == insert_disk_prompt(2)
+            insert(empty, label(2))
+            answer(IDOK)
+            assert box_text() == HEADER_CORRUPT
+            answer(IDOK)
+            assert program.wait(30) == 0
+        assert not os.path.exists(os.path.join(out, THIRD[0]))
+
+
+def startup_asks_for_disk_1_before_the_dialog():
+    with Workspace("span-startup") as work:
+        archive, disks = prepared(work)
+        # Disk 1's files, but the drive reads as disk 2.
+        insert(disks[0], label(2))
+        with start(running_exe()) as program:
+            assert box_text() == insert_disk_prompt(1)
+            assert driver("wait-window", MAIN_WINDOW, timeout=1).code == 1
+            insert(disks[0], label(1))
+            answer(IDOK)
+            assert driver("wait-window", MAIN_WINDOW, "click", CLOSE, timeout=30).code == 0
+            assert program.wait(30) == 0
+
+
+try:
+    run_cases(
+        three_disk_sets_unzip_in_both_modes,
+        second_run_starts_again_from_disk_1,
+        wrong_disk_is_asked_for_again_until_the_right_one_is_in,
+        unlabelled_disk_is_taken_on_ignore,
+        abort_and_cancel_end_the_run,
+        missing_volume_file_is_header_corrupt,
+        startup_asks_for_disk_1_before_the_dialog,
+    )
+finally:
+    unmap_drive("A")
