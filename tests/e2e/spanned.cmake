@@ -5,3 +5,4 @@ add_wine_test(NAME spanned COMMAND ${CMAKE_CURRENT_LIST_DIR}/spanned.py TIMEOUT 
 add_test(NAME span-builder COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/span_builder.py)
 set_tests_properties(span-builder PROPERTIES
   TIMEOUT 120 ENVIRONMENT "BRIXEL_BIN_DIR=${BIN_DIR};PYTHONPATH=${CMAKE_CURRENT_LIST_DIR};PYTHONDONTWRITEBYTECODE=1")
+add_wine_test(NAME archiver COMMAND ${CMAKE_CURRENT_LIST_DIR}/archiver.py)
