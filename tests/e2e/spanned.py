@@ -129,21 +129,31 @@ def abort_and_cancel_end_the_run():
             assert os.listdir(out) == [FIRST[0]], (why, os.listdir(out))
 
 
-def missing_volume_file_is_header_corrupt():
-    with Workspace("span-missing") as work:
-        archive, disks = prepared(work)
-        empty = work("empty-disk")
-        os.makedirs(empty)
-        out = work("out")
-        insert(disks[0], label(1))
-        with start(running_exe(), "/auto", win_path(out)) as program:
-            assert box_text() == insert_disk_prompt(2)
-            insert(empty, label(2))
-            answer(IDOK)
-            assert box_text() == HEADER_CORRUPT
-            answer(IDOK)
-            assert program.wait(30) == 0
-        assert not os.path.exists(os.path.join(out, THIRD[0]))
+def bad_next_volume_ends_the_run_with_its_box():
+    read_error = "Error reading A:\\%s.  Possible cause: bad disk or file transfer error. <8>" % EXE
+    # What the disk labelled 2 holds, the box that follows.
+    cases = [
+        ("no volume file", None, HEADER_CORRUPT),
+        ("an empty volume file: the signature is short again", b"", read_error),
+    ]
+    for why, volume, text in cases:
+        with Workspace("span-bad") as work:
+            archive, disks = prepared(work)
+            bad = work("bad-disk")
+            os.makedirs(bad)
+            if volume is not None:
+                with open(os.path.join(bad, EXE), "wb") as f:
+                    f.write(volume)
+            out = work("out")
+            insert(disks[0], label(1))
+            with start(running_exe(), "/auto", win_path(out)) as program:
+                assert box_text() == insert_disk_prompt(2), why
+                insert(bad, label(2))
+                answer(IDOK)
+                assert box_text() == text, why
+                answer(IDOK)
+                assert program.wait(30) == 0, why
+            assert not os.path.exists(os.path.join(out, THIRD[0])), why
 
 
 def startup_asks_for_disk_1_before_the_dialog():
@@ -167,7 +177,7 @@ try:
         wrong_disk_is_asked_for_again_until_the_right_one_is_in,
         unlabelled_disk_is_taken_on_ignore,
         abort_and_cancel_end_the_run,
-        missing_volume_file_is_header_corrupt,
+        bad_next_volume_ends_the_run_with_its_box,
         startup_asks_for_disk_1_before_the_dialog,
     )
 finally:
