@@ -23,6 +23,7 @@ static const char USAGE[] =
     "  --question            ask the start-up message with Yes and No\n"
     "  --ok-cancel           with --question: OK and Cancel instead\n"
     "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
+    "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
     "  -h, --help            show this help\n"
     "\n"
     "The four texts together take at most 1256 bytes, terminators included.\n";
@@ -69,6 +70,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
 {
     bool haveCaption = false;
     bool haveStub = false;
+    bool havePassword = false;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -86,6 +88,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         else if (takeValue(argc, argv, i, "--folder", options.settings.folder)) {}
         else if (takeValue(argc, argv, i, "--message", options.settings.message)) {}
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
+        else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
         else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
         else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
         else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
@@ -98,6 +101,10 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if ((options.flags & SFX_STARTUP_QUESTION) && options.settings.message.empty())
         throw BuildError("--question needs a start-up --message to ask");
     if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
+    if (havePassword && options.password.empty()) throw BuildError("--password needs a non-empty TEXT");
+    if (options.password.size() > PASSWORD_MAX)
+        throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
+                         std::to_string(PASSWORD_MAX));
     if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
     return true;
 }

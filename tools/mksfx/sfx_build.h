@@ -12,7 +12,11 @@ struct BuildOptions {
     std::string stubPath;
     SfxSettings settings;
     uint32_t flags = 0;
+    std::string password;  // encrypts a folder input when not empty
 };
+
+// The stub's password field holds at most this many characters.
+const size_t PASSWORD_MAX = 254;
 
 // Everything in front of the archive, finished: the stub with its new last
 // section covering [settingsOffset, settingsOffset + settings + archiveSize),
