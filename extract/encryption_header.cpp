@@ -1,10 +1,32 @@
 #include "encryption_header.h"
+#include "archive_reads.h"
+#include "entry_output.h"
+#include "extract_state.h"
+#include "../decode/zip_cipher.h"
 
 char* storedPassword;
 
-// No password can be entered yet, so none is ever held and every encrypted
-// entry is refused here, before its header is read or its file created.
+const int HEADER_READ_ERROR = 14;
+
 int readEncryptionHeader()
 {
-    return 0;
+    if (!storedPassword) return 0;
+    // Without this test the subtraction below would wrap, and the entry's
+    // reading would run on into the records behind it.
+    if (archiveInput.remaining < ENCRYPTION_HEADER_SIZE) readError(HEADER_READ_ERROR);
+    unsigned char header[ENCRYPTION_HEADER_SIZE];
+    readArchive(header, ENCRYPTION_HEADER_SIZE, HEADER_READ_ERROR);
+    archiveInput.remaining -= ENCRYPTION_HEADER_SIZE;
+    return checkEncryptionHeader(header) ? 1 : 0;
+}
+
+bool checkEncryptionHeader(unsigned char* header)
+{
+    initCipherKeys(storedPassword);
+    decryptBytes(header, ENCRYPTION_HEADER_SIZE);
+    // With a data descriptor the CRC was not known when the header was
+    // written, so the writer took the time instead.
+    unsigned char expected = entryHasDescriptor ? static_cast<unsigned char>(localEntryHeader.modTime >> 8)
+                                                : static_cast<unsigned char>(localEntryHeader.crc32 >> 24);
+    return header[ENCRYPTION_HEADER_SIZE - 1] == expected;
 }

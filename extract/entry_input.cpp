@@ -4,6 +4,7 @@
 #include "archive_reads.h"
 #include "entry_stream.h"
 #include "entry_output.h"
+#include "../decode/zip_cipher.h"
 #include "volumes.h"
 #include "../stub/program_state.h"
 
@@ -48,6 +49,8 @@ uint32_t refillInput()
     uint32_t wanted = archiveInput.remaining < IO_CHUNK_SIZE ? archiveInput.remaining : IO_CHUNK_SIZE;
     uint32_t got = readDataChunk(wanted);
     archiveInput.remaining -= got;
+    // The keys run on from the password check through every refill of the entry.
+    if (entryEncrypted) decryptBytes(archiveInput.buffer, got);
     archiveInput.cursor = archiveInput.buffer;
     // nextByte takes the first byte right away.
     archiveInput.available = static_cast<int32_t>(got) - 1;

@@ -8,11 +8,11 @@ list(APPEND PURE_SOURCES
   extract/progress.cpp
   extract/bounded_text.cpp
   extract/volume_names.cpp
+  extract/encryption_header.cpp
 )
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp
   extract/entry_output.cpp
-  extract/encryption_header.cpp
   extract/messages.cpp
   extract/target_paths.cpp
   extract/walker.cpp

@@ -27,6 +27,12 @@ void fillBytes(void* destination, unsigned char value, unsigned count)
     while (count--) *to++ = value;
 }
 
+void wipeBytes(void* destination, unsigned count)
+{
+    volatile unsigned char* to = static_cast<volatile unsigned char*>(destination);
+    while (count--) *to++ = 0;
+}
+
 unsigned textLength(const char* text)
 {
     unsigned length = 0;

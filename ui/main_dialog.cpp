@@ -2,9 +2,11 @@
 #include <shlobj.h>
 #include "archiver.h"
 #include "busy_pump.h"
+#include "centre_window.h"
 #include "dialog_texts.h"
 #include "meter.h"
 #include "meter_rules.h"
+#include "password_prompt.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../extract/bounded_text.h"
@@ -50,15 +52,6 @@ static void repaintDialog()
 {
     InvalidateRect(mainDialog, 0, FALSE);
     UpdateWindow(mainDialog);
-}
-
-static void centreOnScreen(HWND dialog)
-{
-    RECT frame;
-    GetWindowRect(dialog, &frame);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
-    SetWindowPos(dialog, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 static void setIntroduction(HWND dialog)
@@ -195,6 +188,7 @@ static void runUnzip(HWND dialog)
         MessageBoxA(dialog, UNSUPPORTED_FOLDER_TEXT, PROGRAM_TITLE, MB_ICONERROR);
         return;
     }
+    if (!askPassword(dialog)) return;
     setStatus(dialog, "");
     prepareMeter(dialog);
     bytesDone = 0;

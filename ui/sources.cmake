@@ -9,4 +9,6 @@ list(APPEND WIN32_SOURCES
   ui/meter.cpp
   ui/busy_pump.cpp
   ui/archiver.cpp
+  ui/centre_window.cpp
+  ui/password_prompt.cpp
 )

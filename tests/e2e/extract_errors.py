@@ -3,12 +3,10 @@ what was written before it: damaged data, unsupported methods, truncated
 archives, over-long names, invalid records, and targets that cannot be made."""
 
 import os
-import struct
 import zlib
 
-from extract_support import (Workspace, deflated, make_sfx, patch_fields, raw_sfx, run_to_end, run_to_message,
+from extract_support import (Workspace, cut_sfx, deflated, make_sfx, raw_sfx, run_to_end, run_to_message,
                              write_zip)
-from sfx_layout import read_pe
 from wine_harness import run_cases, win_path
 
 READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
@@ -58,15 +56,7 @@ def truncated_sfx(work, cut):
         data = f.read()
     start = data.index(b"PK\x03\x04")
     second = data.index(b"PK\x03\x04", start + 4)
-    data = data[:cut(start, second)]
-    # The loader wants the last section's raw data inside the file.
-    section = read_pe(data)["sections"][-1]
-    data = bytearray(data)
-    struct.pack_into("<I", data, section["header_offset"] + 16, len(data) - section["rawptr"])
-    with open(exe, "wb") as f:
-        f.write(data)
-    patch_fields(exe, endRecordOffset=0)
-    return exe
+    return cut_sfx(exe, cut(start, second))
 
 
 # (name, where the cut lies, read error code)

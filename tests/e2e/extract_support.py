@@ -12,6 +12,7 @@ import time
 import zipfile
 import zlib
 
+from sfx_layout import read_pe
 from wine_harness import bin_path, driver, start
 
 TITLE = "Brixel Self-Extractor"
@@ -70,6 +71,20 @@ def patch_fields(exe, **fields):
     for name, value in fields.items():
         args += ["--field", "%s=%s" % (name, value)]
     tool(bin_path("sfxpatch"), exe, *args)
+
+
+def cut_sfx(exe, length):
+    """Cuts a self-extractor to `length` bytes, keeping it loadable and
+    leaving no end record to check."""
+    with open(exe, "rb") as f:
+        data = bytearray(f.read()[:length])
+    # The loader wants the last section's raw data inside the file.
+    section = read_pe(data)["sections"][-1]
+    struct.pack_into("<I", data, section["header_offset"] + 16, len(data) - section["rawptr"])
+    with open(exe, "wb") as f:
+        f.write(data)
+    patch_fields(exe, endRecordOffset=0)
+    return exe
 
 
 def fixture_archives(folder):

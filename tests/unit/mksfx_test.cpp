@@ -208,7 +208,12 @@ const Refusal REFUSALS[] = {
     {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
     {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
     {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
-    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD, "AES"},
+    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD,
+     "entry \"file.bin\": AES encryption is not supported; the stub unzips only traditional zip encryption"},
+    {"--password with a zip input", ZIP_INPUT, {named("a")}, {"--password", "x"}, STUB_GOOD, "folder INPUT only"},
+    {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
+    {"--password of 255 bytes", ZIP_INPUT, {named("a")}, {"--password", std::string(255, 'p')}, STUB_GOOD,
+     "--password is 255 bytes long"},
     {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},
     {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
@@ -302,7 +307,8 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU32(&sfx[archiveOffset]), ZIP_LOCAL_SIGNATURE);
     EXPECT_EQ(readU32(&sfx[readHeaderU32(sfx, header, STUB_OFFSET_END_RECORD)]), ZIP_END_SIGNATURE);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 9u);
-    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP);
+    // The encrypted entry makes the stub ask for the password before its first run.
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP | SFX_ASK_PASSWORD);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_ENTRY_POINT), 0x1010u);
     EXPECT_NE(readU16(&sfx[header + STUB_OFFSET_COMPLETE_MARK]), 0);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_STUB_CRC), computeStubCrc(sfx, archiveOffset));

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "decode/inflate.h"
+#include "extract/archive_reads.h"
 #include "extract/crc32.h"
+#include "extract/entry_output.h"
 #include "extract/entry_stream.h"
 
 FakeArchive fakeArchive;
@@ -28,6 +30,20 @@ uint32_t refillInput()
     archiveInput.cursor = archiveInput.buffer;
     archiveInput.available = int32_t(got) - 1;
     return got;
+}
+
+void readArchive(void* destination, unsigned count, int errorCode)
+{
+    size_t left = fakeArchive.data.size() - fakeArchive.position;
+    size_t got = std::min<size_t>(left, count);
+    std::memcpy(destination, fakeArchive.data.data() + fakeArchive.position, got);
+    fakeArchive.position += got;
+    if (got != count) readError(errorCode);
+}
+
+void readError(int code)
+{
+    throw ReadFailed{code};
 }
 
 void flushOutputToFile()

@@ -12,9 +12,14 @@ using Bytes = std::vector<unsigned char>;
 struct NoMemory {};
 // Thrown by the flush double when asked to, as a user abort would unwind.
 struct FlushAborted {};
+// Thrown by the readError double with the error's code (the stub reports it
+// and unwinds).
+struct ReadFailed {
+    int code;
+};
 
 struct FakeArchive {
-    Bytes data;                  // the entry's compressed bytes
+    Bytes data;                  // the entry's compressed bytes (readArchive reads them too)
     size_t position = 0;
     unsigned chunkSize = 2048;   // most bytes per refill
     unsigned refills = 0;        // calls of refillInput, also those at the end

@@ -30,6 +30,7 @@ static const char USAGE[] =
     "  --volumes-zip         with --span: the archive goes into OUT.ZIP beside OUT.exe\n"
     "                        on disk 1 and into OUT.ZIP on every later disk, instead\n"
     "                        of into OUT.exe on every disk\n"
+    "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
     "  -h, --help            show this help\n"
     "\n"
     "The four texts together take at most 1256 bytes, terminators included.\n";
@@ -101,6 +102,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     bool haveCaption = false;
     bool haveStub = false;
     bool zipVolumes = false;
+    bool havePassword = false;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -123,6 +125,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         else if (takeValue(argc, argv, i, "--folder", options.settings.folder)) {}
         else if (takeValue(argc, argv, i, "--message", options.settings.message)) {}
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
+        else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
         else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
         else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
         else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
@@ -137,6 +140,10 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (zipVolumes && !options.spanSize) throw BuildError("--volumes-zip works only together with --span");
     if (options.spanSize) options.flags |= zipVolumes ? SFX_SPANNED : SFX_SPANNED | SFX_VOLUMES_EXE;
     if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
+    if (havePassword && options.password.empty()) throw BuildError("--password needs a non-empty TEXT");
+    if (options.password.size() > PASSWORD_MAX)
+        throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
+                         std::to_string(PASSWORD_MAX));
     if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
     return true;
 }

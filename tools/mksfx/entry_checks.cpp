@@ -54,9 +54,10 @@ void checkEntry(const ZipEntry& entry)
         throw refused(entry, "name is " + std::to_string(entry.name.size()) + " bytes long; at most " +
                                  std::to_string(ENTRY_NAME_MAX) + " are allowed");
     if (const char* reason = unsafeNameReason(entry.name)) throw refused(entry, std::string("unsafe name: ") + reason);
-    if (entry.method == ZIP_METHOD_AES) throw refused(entry, "AES encryption is not supported");
+    if (entry.method == ZIP_METHOD_AES)
+        throw refused(entry, "AES encryption is not supported; the stub unzips only traditional zip encryption");
     if (entry.gpFlags & (ZIP_FLAG_STRONG_ENCRYPTION | ZIP_FLAG_MASKED_HEADERS))
-        throw refused(entry, "strong encryption is not supported");
+        throw refused(entry, "strong encryption is not supported; the stub unzips only traditional zip encryption");
     if (entry.method != ZIP_METHOD_STORED && entry.method != ZIP_METHOD_DEFLATED)
         throw refused(entry, "compression method " + std::to_string(entry.method) +
                                  " is not supported (only 0 stored and 8 deflated)");
@@ -64,6 +65,13 @@ void checkEntry(const ZipEntry& entry)
     // and then fails on it as a broken record.
     char last = entry.name.back();
     if (isSeparator(last) && entry.uncompressedSize != 0) throw refused(entry, "a folder entry that holds data");
+}
+
+bool holdsEncryptedEntries(const ZipArchive& archive)
+{
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.gpFlags & ZIP_FLAG_ENCRYPTED) return true;
+    return false;
 }
 
 uint32_t checkArchive(const ZipArchive& archive)

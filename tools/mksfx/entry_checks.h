@@ -16,6 +16,9 @@ const char* unsafeNameReason(const std::string& name);
 // Throws BuildError for an entry the stub cannot process.
 void checkEntry(const ZipEntry& entry);
 
+// True when any entry carries traditional encryption.
+bool holdsEncryptedEntries(const ZipArchive& archive);
+
 // Checks every entry and returns the sum of the uncompressed sizes, which
 // must fit the 32-bit totalUncompressed.
 uint32_t checkArchive(const ZipArchive& archive);

@@ -39,7 +39,7 @@ static std::string zipErrorText(zip_t* archive)
     return zip_strerror(archive);
 }
 
-void zipFolder(const std::string& folder, const std::string& zipPath)
+void zipFolder(const std::string& folder, const std::string& zipPath, const std::string& password)
 {
     std::vector<FolderItem> items = listFolder(folder);
     if (items.empty()) throw BuildError("the folder " + folder + " is empty");
@@ -59,6 +59,9 @@ void zipFolder(const std::string& folder, const std::string& zipPath)
                 if (index < 0) zip_source_free(source);
                 else if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0)
                     throw BuildError("cannot pack " + item.path.string() + ": " + zipErrorText(archive));
+                else if (!password.empty() &&
+                         zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+                    throw BuildError("cannot encrypt " + item.path.string() + ": " + zipErrorText(archive));
             }
             if (index < 0) throw BuildError("cannot pack " + item.path.string() + ": " + zipErrorText(archive));
             // Folder entries would otherwise carry the current time.

@@ -6,4 +6,5 @@
 // included, names with '/' separators, in byte order of their names so that
 // the same folder always gives the same archive. Anything but regular files
 // and folders (links, devices) is refused, and so is a folder with nothing in it.
-void zipFolder(const std::string& folder, const std::string& zipPath);
+// A non-empty password encrypts every file entry with traditional zip encryption.
+void zipFolder(const std::string& folder, const std::string& zipPath, const std::string& password);

@@ -40,9 +40,13 @@ std::string inputZipPath(const BuildOptions& options, TempPath& folderZip)
 {
     std::error_code error;
     if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
-    if (!std::filesystem::is_directory(options.input, error)) return options.input;
+    if (!std::filesystem::is_directory(options.input, error)) {
+        if (!options.password.empty())
+            throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
+        return options.input;
+    }
     createTempPath(folderZip, "mksfx-folder-");
-    zipFolder(options.input, folderZip.path);
+    zipFolder(options.input, folderZip.path, options.password);
     return folderZip.path;
 }
 
@@ -57,11 +61,14 @@ void buildSelfExtractor(const BuildOptions& options)
     openInput(input, inputZipPath(options, folderZip));
     ZipArchive archive = readZipArchive(input);
     uint32_t total = checkArchive(archive);
+    // The stub asks before its first run only when the header tells it to.
+    uint32_t flags = options.flags;
+    if (holdsEncryptedEntries(archive)) flags |= SFX_ASK_PASSWORD;
 
     uint64_t archiveOffset = stub.bytes.size() + settingsBlock.size();
     ArchiveLayout layout = layoutArchive(archive, archiveOffset);
     std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, layout.endOffset - archiveOffset,
-                                                layout.endRecordOffset - archiveOffset, total, options.flags);
+                                                layout.endRecordOffset - archiveOffset, total, flags);
 
     OutputFile output;
     createOutput(output, options.output);

@@ -14,7 +14,11 @@ struct BuildOptions {
     SfxSettings settings;
     uint32_t flags = 0;
     uint64_t spanSize = 0;  // bytes per disk of a spanned set; 0 for one file
+    std::string password;  // encrypts a folder input when not empty
 };
+
+// The stub's password field holds at most this many characters.
+const size_t PASSWORD_MAX = 254;
 
 // Everything in front of the archive, finished: the stub with its new last
 // section covering [settingsOffset, settingsOffset + settings + archiveSize),

@@ -202,9 +202,10 @@ std::vector<std::string> buildSpannedSet(const BuildOptions& options)
     std::vector<Volume> volumes = layoutVolumes(archive, encryptionHeaders, options.spanSize - prefixSize,
                                                 options.spanSize);
 
-    bool exeVolumes = options.flags & SFX_VOLUMES_EXE;
-    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, exeVolumes ? volumes[0].size : 0, 0, total,
-                                                options.flags);
+    uint32_t flags = options.flags;
+    if (holdsEncryptedEntries(archive)) flags |= SFX_ASK_PASSWORD;
+    bool exeVolumes = flags & SFX_VOLUMES_EXE;
+    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, exeVolumes ? volumes[0].size : 0, 0, total, flags);
 
     std::filesystem::path output(options.output);
     std::filesystem::path folder = output.parent_path();
