@@ -3,9 +3,12 @@ case swaps the disks in A: (a folder of the set with its volume label) and
 answers the disk prompts as a user would."""
 
 import os
+import struct
+import subprocess
 
-from extract_support import Workspace, unzip_reference
-from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, FIRST, THIRD, answer, box_text,
+from extract_support import Workspace, files_under, tool, unzip_reference
+from password_support import answer_prompt
+from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, FIRST, SECOND, THIRD, answer, box_text,
                           insert, insert_disk_prompt, label, make_set, running_exe, starts_with_signature,
                           write_input, wrong_disk_prompt)
 from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, win_path
@@ -156,6 +159,63 @@ def bad_next_volume_ends_the_run_with_its_box():
             assert not os.path.exists(os.path.join(out, THIRD[0])), why
 
 
+PASSWORD = "secret"
+
+
+def encrypted_input(work):
+    """Info-ZIP's encrypted, stored zip of the input's files, and what
+    unzip -P writes from it."""
+    _, source = write_input(work.path)
+    archive = work("encrypted.zip")
+    names = [name for name, _ in (FIRST, SECOND, THIRD)]
+    subprocess.run(["zip", "-q", "-X", "-0", "-P", PASSWORD, archive, *names], cwd=source, check=True)
+    reference = work("reference")
+    tool("unzip", "-q", "-P", PASSWORD, archive, "-d", reference)
+    return archive, reference
+
+
+def encrypted_data_runs_on_over_the_next_disk():
+    with Workspace("span-encrypted") as work:
+        archive, reference = encrypted_input(work)
+        disks = make_set(work.path, archive, size=50000)
+        assert len(disks) == 2 and not starts_with_signature(os.path.join(disks[1], EXE)), disks
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            answer_prompt(PASSWORD)
+            next_disks(disks)
+            assert program.wait(60) == 0
+        assert compare_trees(out, reference) == []
+
+
+def encryption_header_cut_by_a_volume_end_is_read_error_14():
+    with Workspace("span-cut-header") as work:
+        archive, reference = encrypted_input(work)
+        disks = make_set(work.path, archive, "--volumes-zip", size=10 ** 9)
+        volume = os.path.join(disks[0], "SETUP.ZIP")
+        with open(volume, "rb") as f:
+            data = f.read()
+        # Six of the second entry's twelve header bytes end disk 1.
+        second = data.index(b"PK\x03\x04", data.index(b"PK\x03\x04") + 4)
+        name_length, extra_length = struct.unpack_from("<HH", data, second + 26)
+        cut = second + 30 + name_length + extra_length + 6
+        second_disk = os.path.join(os.path.dirname(disks[0]), "disk2")
+        os.makedirs(second_disk)
+        with open(volume, "wb") as f:
+            f.write(data[:cut])
+        with open(os.path.join(second_disk, "SETUP.ZIP"), "wb") as f:
+            f.write(data[cut:])
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            answer_prompt(PASSWORD)
+            assert box_text() == "Error reading A:\\%s.  Possible cause: bad disk or file transfer error. <14>" % EXE
+            answer(IDOK)
+            assert program.wait(30) == 0
+        # The first entry is written; the second fails before its file is made.
+        assert files_under(out)[0] == {FIRST[0]: FIRST[1]}, files_under(out)
+
+
 def startup_asks_for_disk_1_before_the_dialog():
     with Workspace("span-startup") as work:
         archive, disks = prepared(work)
@@ -179,6 +239,8 @@ try:
         abort_and_cancel_end_the_run,
         bad_next_volume_ends_the_run_with_its_box,
         startup_asks_for_disk_1_before_the_dialog,
+        encrypted_data_runs_on_over_the_next_disk,
+        encryption_header_cut_by_a_volume_end_is_read_error_14,
     )
 finally:
     unmap_drive("A")
