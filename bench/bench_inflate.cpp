@@ -2,7 +2,9 @@
 // inflate plus zlib's crc32, over the same raw deflate streams (zlib level 6)
 // of a mixed corpus, one stream per file as in an archive. Prints MB/s of
 // output for both, the CRC-32 alone for both, and as its last line
-// "inflate speed vs zlib: R" with R = ours / zlib.
+// "inflate speed vs zlib: R" with R = ours / zlib. Beside it, the cost of
+// traditional zip decryption: the same streams encrypted, decrypted in place
+// in refills of 2048 bytes as the stub does, then inflated and checked.
 //
 // Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
 #include <zlib.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 #include "decode/inflate.h"
+#include "decode/zip_cipher.h"
 #include "extract/crc32.h"
 #include "extract/entry_stream.h"
 
@@ -23,10 +26,13 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 const int ROUNDS = 5;
+const unsigned REFILL_SIZE = 2048;
+char benchPassword[] = "bench password";
 
 struct Entry {
     Bytes data;
     Bytes packed;
+    Bytes encrypted;  // packed, run through the cipher with benchPassword
 };
 
 [[noreturn]] void fail(const char* what)
@@ -76,6 +82,20 @@ void compressAll(std::vector<Entry>& entries)
     }
 }
 
+// Encryption is decryption's mirror: the plain byte drives the keys.
+void encryptAll(std::vector<Entry>& entries)
+{
+    for (Entry& entry : entries) {
+        initCipherKeys(benchPassword);
+        entry.encrypted = entry.packed;
+        for (unsigned char& byte : entry.encrypted) {
+            unsigned char plain = byte;
+            byte = plain ^ keystreamByte();
+            updateCipherKeys(plain);
+        }
+    }
+}
+
 double seconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -90,6 +110,29 @@ uint32_t oursOnce(const std::vector<Entry>& entries, Bytes& destination)
         if (decodeIntoMemory(entry.packed.data(), unsigned(entry.packed.size()), destination.data(),
                              unsigned(entry.data.size())) != INFLATE_OK)
             fail("our decoder failed");
+        entryOutput.crc = 0xFFFFFFFF;
+        crcUpdate(destination.data(), uint32_t(entry.data.size()));
+        sum += ~entryOutput.crc;
+    }
+    return sum;
+}
+
+// As oursOnce, but each stream first comes through refills that are
+// decrypted in place, as the stub reads an encrypted entry.
+uint32_t decryptingOnce(const std::vector<Entry>& entries, Bytes& input, Bytes& destination)
+{
+    uint32_t sum = 0;
+    for (const Entry& entry : entries) {
+        size_t size = entry.encrypted.size();
+        initCipherKeys(benchPassword);
+        for (size_t at = 0; at < size; at += REFILL_SIZE) {
+            uint32_t count = uint32_t(std::min<size_t>(REFILL_SIZE, size - at));
+            std::memcpy(input.data() + at, entry.encrypted.data() + at, count);
+            decryptBytes(input.data() + at, count);
+        }
+        if (decodeIntoMemory(input.data(), unsigned(size), destination.data(), unsigned(entry.data.size())) !=
+            INFLATE_OK)
+            fail("our decoder failed on decrypted input");
         entryOutput.crc = 0xFFFFFFFF;
         crcUpdate(destination.data(), uint32_t(entry.data.size()));
         sum += ~entryOutput.crc;
@@ -175,6 +218,9 @@ int main(int argc, char** argv)
     double ours = bestTime([&] { return oursOnce(entries, destination); }, expected);
     double theirs = bestTime([&] { return zlibOnce(entries, destination, stream); }, expected);
     inflateEnd(&stream);
+    encryptAll(entries);
+    Bytes input(packedTotal);
+    double decrypting = bestTime([&] { return decryptingOnce(entries, input, destination); }, expected);
 
     Bytes all;
     for (const Entry& entry : entries) all.insert(all.end(), entry.data.begin(), entry.data.end());
@@ -192,6 +238,9 @@ int main(int argc, char** argv)
     std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   ratio %.2f\n",
                 total / ourCrc / 1e6, total / zlibCrc / 1e6, zlibCrc / ourCrc);
     std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s\n", ourSpeed, zlibSpeed);
+    double decryptingSpeed = total / decrypting / 1e6;
+    std::printf("decrypt + inflate + crc-32: ours %8.1f MB/s   without decryption %8.1f MB/s   ratio %.2f\n",
+                decryptingSpeed, ourSpeed, decryptingSpeed / ourSpeed);
     std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
     return 0;
 }

@@ -1,4 +1,5 @@
 // Reads and skips straight on the archive file, outside ArchiveInput.
+// Supplied by entry_input.cpp in the stub; the native tests supply doubles.
 #pragma once
 #include <stdint.h>
 
