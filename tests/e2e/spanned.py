@@ -8,7 +8,7 @@ import subprocess
 
 from extract_support import Workspace, files_under, tool, unzip_reference
 from password_support import answer_prompt
-from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, FIRST, SECOND, THIRD, answer, box_text,
+from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDNO, IDOK, IDRETRY, FIRST, SECOND, THIRD, answer, box_text,
                           insert, insert_disk_prompt, label, make_set, running_exe, starts_with_signature,
                           write_input, wrong_disk_prompt)
 from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, win_path
@@ -72,6 +72,31 @@ def second_run_starts_again_from_disk_1():
             assert driver("wait-window", MAIN_WINDOW, "click", CLOSE, timeout=30).code == 0
             assert program.wait(30) == 0
         assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
+
+
+def entry_not_written_is_stepped_over_into_the_next_disk():
+    with Workspace("span-skip") as work:
+        archive, disks = prepared(work)
+        out = work("out")
+        kept = os.path.join(out, *SECOND[0].split("/"))
+        os.makedirs(os.path.dirname(kept))
+        with open(kept, "wb") as f:
+            f.write(b"kept")
+        insert(disks[0], label(1))
+        with start(running_exe()) as program:
+            unzip_with_dialog(out)
+            next_disks(disks[:2])
+            # The second entry's data runs on to disk 3; declined, it is skipped
+            # there, and the walk finds the third entry behind it.
+            assert box_text().startswith("File ") and "already exists" in box_text()
+            answer(IDNO)
+            next_disks(disks, first=3)
+            assert box_text() == "2 file(s) unzipped successfully"
+            answer(IDOK)
+            assert driver("wait-window", MAIN_WINDOW, "click", CLOSE, timeout=30).code == 0
+            assert program.wait(30) == 0
+        written = files_under(out)[0]
+        assert written == {FIRST[0]: FIRST[1], SECOND[0]: b"kept", THIRD[0]: THIRD[1]}, sorted(written)
 
 
 def wrong_disk_is_asked_for_again_until_the_right_one_is_in():
@@ -234,6 +259,7 @@ try:
     run_cases(
         three_disk_sets_unzip_in_both_modes,
         second_run_starts_again_from_disk_1,
+        entry_not_written_is_stepped_over_into_the_next_disk,
         wrong_disk_is_asked_for_again_until_the_right_one_is_in,
         unlabelled_disk_is_taken_on_ignore,
         abort_and_cancel_end_the_run,
