@@ -15,6 +15,7 @@ from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, w
 
 HEADER_CORRUPT = "Brixel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"
 MAIN_WINDOW = "=Brixel Self-Extractor - " + EXE
+FAILED_RUN_EXIT = 0  # the process's exit code after a run that failed
 UNZIP, CLOSE, FOLDER = 1, 2, 106
 
 
@@ -153,7 +154,7 @@ def abort_and_cancel_end_the_run():
                 for button in buttons:
                     answer(button)
                 # A failed run ends the dialog without the success box.
-                assert program.wait(30) == 0, why
+                assert program.wait(30) == FAILED_RUN_EXIT, why
             assert os.listdir(out) == [FIRST[0]], (why, os.listdir(out))
 
 
@@ -180,7 +181,7 @@ def bad_next_volume_ends_the_run_with_its_box():
                 answer(IDOK)
                 assert box_text() == text, why
                 answer(IDOK)
-                assert program.wait(30) == 0, why
+                assert program.wait(30) == FAILED_RUN_EXIT, why
             assert not os.path.exists(os.path.join(out, THIRD[0])), why
 
 
@@ -236,7 +237,7 @@ def encryption_header_cut_by_a_volume_end_is_read_error_14():
             answer_prompt(PASSWORD)
             assert box_text() == "Error reading A:\\%s.  Possible cause: bad disk or file transfer error. <14>" % EXE
             answer(IDOK)
-            assert program.wait(30) == 0
+            assert program.wait(30) == FAILED_RUN_EXIT
         # The first entry is written; the second fails before its file is made.
         assert files_under(out)[0] == {FIRST[0]: FIRST[1]}, files_under(out)
 
