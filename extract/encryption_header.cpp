@@ -23,7 +23,7 @@ int readEncryptionHeader()
 bool checkEncryptionHeader(unsigned char* header)
 {
     initCipherKeys(storedPassword);
-    decryptBytes(header, ENCRYPTION_HEADER_SIZE);
+    for (unsigned i = 0; i < ENCRYPTION_HEADER_SIZE; ++i) header[i] = decryptByte(header[i]);
     // With a data descriptor the CRC was not known when the header was
     // written, so the writer took the time instead.
     unsigned char expected = entryHasDescriptor ? static_cast<unsigned char>(localEntryHeader.modTime >> 8)

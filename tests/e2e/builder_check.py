@@ -27,6 +27,7 @@ PASSWORD = "secret"
 FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000, "--question": 0x80000,
                 "--ok-cancel": 0x100000, "--crc-after-headers": 0x800}
 CAPTION_FLAG = 0x10
+ASK_PASSWORD_FLAG = 0x100  # set by the builder whenever an entry is encrypted
 SECTION_CHARACTERISTICS = 0xE2000040
 
 # name, input (relative to the fixtures), options, password
@@ -42,6 +43,7 @@ CASES = [
     ("7zip", "7zip.zip", [], None),
     ("bsdtar", "bsdtar.zip", ["--auto"], None),
     ("folder", "src", ["--crc-after-headers", "--caption", ""], None),
+    ("folder-password", "src", ["--password", PASSWORD], PASSWORD),
 ]
 
 failures = []
@@ -233,7 +235,7 @@ def main():
         expected = folder_listing(source) if os.path.isdir(source) else unzip_listing(source)
         check_readers(name, sfx, expected, password)
         strings, flags = expected_settings(options)
-        check_layout(name, sfx, stub, strings, flags)
+        check_layout(name, sfx, stub, strings, flags | (ASK_PASSWORD_FLAG if password else 0))
 
     for zip_name in sorted(os.listdir(hostile)):
         raw = os.path.join(hostile, zip_name)

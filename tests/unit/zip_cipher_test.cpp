@@ -20,6 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 char testPassword[] = "Sesame, open!";
+
+// A table row's `why`, spelled as a test name.
+template <typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name = info.param.why;
+    for (char& c : name)
+        if (!isalnum((unsigned char)c)) c = '_';
+    return name;
+}
 const uint16_t LOCAL_HEADER_SIZE = 30;
 
 // One local entry as libzip wrote it: its header fields and everything
@@ -131,13 +141,7 @@ const LibzipCase LIBZIP_CASES[] = {
     {"one byte", ZIP_CM_STORE, 1, 2048},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, LibzipEntry, ::testing::ValuesIn(LIBZIP_CASES),
-                         [](const ::testing::TestParamInfo<LibzipCase>& info) {
-                             std::string name = info.param.why;
-                             for (char& c : name)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, LibzipEntry, ::testing::ValuesIn(LIBZIP_CASES), rowName<LibzipCase>);
 
 TEST(DecryptBytes, MatchesDecryptByteOneAtATime)
 {
@@ -220,12 +224,7 @@ const CheckByteCase CHECK_BYTE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckByte, ::testing::ValuesIn(CHECK_BYTE_CASES),
-                         [](const ::testing::TestParamInfo<CheckByteCase>& info) {
-                             std::string name = info.param.why;
-                             for (char& c : name)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return name;
-                         });
+                         rowName<CheckByteCase>);
 
 struct HeaderReadCase {
     const char* why;
@@ -265,11 +264,6 @@ const HeaderReadCase HEADER_READ_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EncryptionHeaderRead, ::testing::ValuesIn(HEADER_READ_CASES),
-                         [](const ::testing::TestParamInfo<HeaderReadCase>& info) {
-                             std::string name = info.param.why;
-                             for (char& c : name)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return name;
-                         });
+                         rowName<HeaderReadCase>);
 
 }  // namespace
