@@ -7,3 +7,5 @@ const char NO_MEMORY_FOR_RESOURCES_TEXT[] = "no memory for resources";
 const char NOT_ENOUGH_MEMORY_TEXT[] = "not enough memory";
 const char UNSUPPORTED_FOLDER_TEXT[] =
     "The selected folder contains unsupported\ncharacters, please choose a different folder.";
+const char ARCHIVER_COMMAND_TOO_LONG_TEXT[] =
+    "The command that starts Brixel is too long.\nBrixel was not started.";

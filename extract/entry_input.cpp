@@ -5,6 +5,8 @@
 #include "entry_stream.h"
 #include "entry_output.h"
 #include "../decode/zip_cipher.h"
+#include "volumes.h"
+#include "../stub/program_state.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 
@@ -23,13 +25,18 @@ void skipArchive(uint32_t count)
     else if (count > 0) _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
 }
 
-// One read of the entry's data. Short means a damaged or truncated archive.
-// (A spanned archive will change volume here instead when a volume ends
-// inside the data.)
+// One read of the entry's data. Short means a damaged or truncated archive,
+// except in a spanned set, where the volume has ended inside the data: what
+// it gave is this chunk, the rest comes from the next disk. An empty chunk
+// is asked for again there, and whatever arrives is taken.
 static uint32_t readDataChunk(uint32_t wanted)
 {
     UINT got = _lread(archiveInput.file, archiveInput.buffer, wanted);
-    if (got != wanted) readError(2);
+    if (got == wanted) return got;
+    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(2);
+    switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
+    if (got == 0) got = _lread(archiveInput.file, archiveInput.buffer, wanted);
+    if (got == static_cast<UINT>(HFILE_ERROR)) readError(2);
     return got;
 }
 

@@ -8,6 +8,7 @@ list(APPEND PURE_SOURCES
   extract/name_rule.cpp
   extract/progress.cpp
   extract/bounded_text.cpp
+  extract/volume_names.cpp
   extract/encryption_header.cpp
 )
 list(APPEND WIN32_SOURCES
@@ -16,4 +17,5 @@ list(APPEND WIN32_SOURCES
   extract/messages.cpp
   extract/target_paths.cpp
   extract/walker.cpp
+  extract/volumes.cpp
 )

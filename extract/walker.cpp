@@ -12,6 +12,7 @@
 #include "signatures.h"
 #include "target_paths.h"
 #include "messages.h"
+#include "volumes.h"
 #include "../catalogue/catalogue.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
@@ -27,6 +28,19 @@ const unsigned CENTRAL_EXTRA_LENGTH = 26;
 const unsigned CENTRAL_COMMENT_LENGTH = 28;
 const unsigned END_RECORD_SIZE = 18;       // behind the signature
 const unsigned END_COMMENT_LENGTH = 16;
+
+// A spanned set keeps its signatures and local headers whole: one that comes
+// up short is at the end of a volume, and is read again from the next one.
+static void readRecordStart(void* destination, unsigned count, int errorCode, int errorCodeOnNextDisk)
+{
+    if (!spannedArchive) {
+        readArchive(destination, count, errorCode);
+        return;
+    }
+    if (_lread(archiveInput.file, destination, count) == count) return;
+    switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
+    readArchive(destination, count, errorCodeOnNextDisk);
+}
 
 static uint16_t readLittle16(const unsigned char* bytes)
 {
@@ -66,7 +80,7 @@ static void processFileEntry()
 
 static void processLocalEntry()
 {
-    readArchive(&localEntryHeader, sizeof localEntryHeader, 4);
+    readRecordStart(&localEntryHeader, sizeof localEntryHeader, 4, 3);
     entryEncrypted = (localEntryHeader.gpFlags & GP_ENCRYPTED) != 0;
     entryHasDescriptor = (localEntryHeader.gpFlags & GP_DATA_DESCRIPTOR) != 0;
     readEntryName(localEntryHeader.nameLength);
@@ -99,7 +113,7 @@ static void walkArchive()
 {
     for (;;) {
         unsigned char signature[SIGNATURE_SIZE];
-        readArchive(signature, SIGNATURE_SIZE, 9);
+        readRecordStart(signature, SIGNATURE_SIZE, 9, 8);
         if (isSignature(signature, SIGNATURE_LOCAL)) {
             processLocalEntry();
         } else if (isSignature(signature, SIGNATURE_DESCRIPTOR)) {
@@ -116,8 +130,14 @@ static void walkArchive()
     }
 }
 
+// A spanned run starts again from disk 1, whose volume holds the archive
+// data from its start unless it is the self-extractor itself.
 static void positionInput()
 {
+    if (spannedArchive) {
+        switchToDisk(1, exeVolumes);
+        if (!exeVolumes) return;
+    }
     uint32_t offset = stubHeader.archiveOffset;
     if (static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) != offset)
         showMessageAndUnwind(catalogueEntry(MSG_IO_ERROR));

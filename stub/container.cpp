@@ -7,6 +7,7 @@
 #include "../catalogue/catalogue.h"
 #include "../extract/crc32.h"
 #include "../extract/signatures.h"
+#include "../extract/volumes.h"
 #include "../stub/bytes.h"
 
 extern volatile StubHeader stubHeader;
@@ -74,6 +75,8 @@ void readSettingsBlock()
     uint32_t length = archiveOffset - settingsOffset;
     if (archiveOffset < settingsOffset) reportHeaderCorrupt();
     if (length > SETTINGS_BLOCK_MAX) length = SETTINGS_BLOCK_MAX;
+    // The block lies in the self-extractor on disk 1, whatever disk is in the drive now.
+    if (spannedArchive) switchToDisk(1, true);
 
     static char block[SETTINGS_BLOCK_MAX];
     if (_llseek(archiveInput.file, settingsOffset, FILE_BEGIN) != static_cast<LONG>(settingsOffset))

@@ -12,6 +12,7 @@
 #include "../extract/crc32.h"
 #include "../extract/messages.h"
 #include "../extract/signatures.h"
+#include "../extract/volumes.h"
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
 #include "../ui/silent_run.h"
@@ -141,6 +142,8 @@ static void setUpArchive()
     exeVolumes = (stubHeader.flags & SFX_VOLUMES_EXE) != 0;
     allocateExtractionBuffers();
     unpackCatalogue();
+    // Its prompts need the catalogue's texts.
+    if (spannedArchive) switchToDisk(1, true);
     readSettingsBlock();
     if (spannedArchive) return;
     if (stubHeader.endRecordOffset != 0) verifyEndRecord();

@@ -23,3 +23,7 @@ target_link_libraries(dialog-probe PRIVATE user32)
 add_executable(system-probe ${CMAKE_SOURCE_DIR}/tests/driver/system_probe.cpp)
 target_compile_options(system-probe PRIVATE -Wall -Wextra)
 target_link_options(system-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+
+add_executable(archiver-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/archiver_standin.cpp)
+target_compile_options(archiver-standin PRIVATE -Wall -Wextra)
+target_link_options(archiver-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})

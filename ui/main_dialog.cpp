@@ -1,5 +1,6 @@
 #include "main_dialog.h"
 #include <shlobj.h>
+#include "archiver.h"
 #include "busy_pump.h"
 #include "centre_window.h"
 #include "dialog_texts.h"
@@ -252,11 +253,10 @@ static INT_PTR onAbout(HWND dialog)
     return FALSE;
 }
 
-// The full archiver is not looked for yet: the answer is always that it is
-// not installed, and the dialog stays.
-static INT_PTR onRunArchiver()
+// The dialog ends only when the archiver was started.
+static INT_PTR onRunArchiver(HWND dialog)
 {
-    showBox(mainDialog, catalogueEntry(MSG_ARCHIVER_NOT_FOUND), PROGRAM_TITLE, MB_OK);
+    if (runArchiver()) EndDialog(dialog, 1);
     return FALSE;
 }
 
@@ -311,7 +311,7 @@ static INT_PTR onCommand(HWND dialog, WPARAM command)
     case ID_ABOUT:
         return onAbout(dialog);
     case ID_RUN_ARCHIVER:
-        return onRunArchiver();
+        return onRunArchiver(dialog);
     case ID_BROWSE:
         return onBrowse(dialog);
     }

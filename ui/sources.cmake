@@ -2,11 +2,13 @@
 list(APPEND PURE_SOURCES
   ui/meter_rules.cpp
   ui/dialog_texts.cpp
+  ui/archiver_command.cpp
 )
 list(APPEND WIN32_SOURCES
   ui/main_dialog.cpp
   ui/meter.cpp
   ui/busy_pump.cpp
+  ui/archiver.cpp
   ui/centre_window.cpp
   ui/password_prompt.cpp
   ui/silent_run.cpp

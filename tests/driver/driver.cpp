@@ -25,8 +25,11 @@
 //   type ID TEXT          replaces the text of control ID (WM_SETTEXT)
 //   click ID              posts BM_CLICK to a visible, enabled button
 //   key ID VK             posts WM_KEYDOWN and WM_KEYUP with the virtual key VK
-//                         (a number, or return, escape, space, tab)
+//                         (a number, or return, escape, space, tab, shift)
 //   lclick ID             posts WM_LBUTTONDOWN and WM_LBUTTONUP at the centre
+//   press VK              presses key VK as the keyboard does (SendInput), for
+//                         the foreground window; it stays down until `release`
+//   release VK            lets key VK go again
 //   screenshot FILE       saves the current window's screen area as a 24-bit
 //                         BMP; prints `screenshot FILE WxH`
 //   answer-boxes SECONDS  for SECONDS, answers every box of any other process as
@@ -402,6 +405,7 @@ unsigned parseKey(const std::wstring& text, const std::wstring& step)
 {
     static const struct { const wchar_t* name; unsigned vk; } names[] = {
         {L"return", VK_RETURN}, {L"escape", VK_ESCAPE}, {L"space", VK_SPACE}, {L"tab", VK_TAB},
+        {L"shift", VK_SHIFT},
     };
     for (const auto& entry : names) {
         if (text == entry.name)
@@ -416,6 +420,19 @@ void stepKey(const std::wstring& step, unsigned id, unsigned vk)
     LPARAM scan = (LPARAM)MapVirtualKeyW(vk, 0) << 16;
     PostMessageW(control, WM_KEYDOWN, vk, scan | 1);
     PostMessageW(control, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+}
+
+// Input of the keyboard itself, so that GetKeyState in the program under
+// test sees the key down once its thread has taken the input.
+void stepKeyboard(const std::wstring& step, unsigned vk, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = (WORD)vk;
+    input.ki.wScan = (WORD)MapVirtualKeyW(vk, 0);
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    if (SendInput(1, &input, sizeof input) != 1)
+        fail(step, L"SendInput failed");
 }
 
 void stepLeftClick(const std::wstring& step, unsigned id)
@@ -706,7 +723,7 @@ const StepShape STEP_SHAPES[] = {
     {L"wait-window", 1}, {L"wait-gone", 0}, {L"dump", 0}, {L"control", 1}, {L"text", 1},
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
     {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
-    {L"run-windowless", 1},
+    {L"run-windowless", 1}, {L"press", 1}, {L"release", 1},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -765,6 +782,9 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
     } else if (word == L"key") {
         step += L" " + arg(1);
         stepKey(step, parseNumber(arg(1), word), parseKey(arg(2), word));
+    } else if (word == L"press" || word == L"release") {
+        step += L" " + arg(1);
+        stepKeyboard(step, parseKey(arg(1), word), word == L"press");
     } else if (word == L"lclick") {
         step += L" " + arg(1);
         stepLeftClick(step, parseNumber(arg(1), word));

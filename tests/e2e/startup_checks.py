@@ -122,7 +122,15 @@ def test_end_record_ignored_when_spanned():
     path = build("end-record-spanned")
     flags = header_field(path, "flags") | SFX_SPANNED
     patch(path, "--field", "endRecordOffset=+1", "--field", "flags=%d" % flags, "--fix-crc")
-    expect_dialog(path)
+    # A spanned set starts from disk 1 in the drive of the running file.
+    disk = os.path.join(WORK, "disk1")
+    os.makedirs(disk, exist_ok=True)
+    shutil.copy(path, disk)
+    wine.labelled_drive("A", disk, "PKBACK# 001")
+    try:
+        expect_dialog("A:\\" + os.path.basename(path))
+    finally:
+        wine.unmap_drive("A")
 
 
 def test_entry_point_mismatch():

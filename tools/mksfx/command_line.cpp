@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "build_error.h"
 #include "sfx_build.h"
+#include "span_build.h"
 #include "stub/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
@@ -23,6 +24,12 @@ static const char USAGE[] =
     "  --question            ask the start-up message with Yes and No\n"
     "  --ok-cancel           with --question: OK and Cancel instead\n"
     "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
+    "  --span [SIZE]         spread the archive over disks of SIZE bytes (default\n"
+    "                        1457664, a 1.44 MB floppy): OUT's folder gets disk1,\n"
+    "                        disk2 ... and each disk needs the label printed for it\n"
+    "  --volumes-zip         with --span: the archive goes into OUT.ZIP beside OUT.exe\n"
+    "                        on disk 1 and into OUT.ZIP on every later disk, instead\n"
+    "                        of into OUT.exe on every disk\n"
     "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, and every name of a\n"
@@ -86,23 +93,52 @@ static bool takeValue(int argc, char** argv, int& i, const std::string& name, st
     return false;
 }
 
+static bool isNumber(const std::string& text)
+{
+    return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 static unsigned parseCodePage(const std::string& text)
 {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoul(text) == 0 || std::stoul(text) > 65535)
+    if (!isNumber(text) || text.size() > 5 || std::stoul(text) == 0 || std::stoul(text) > 65535)
         throw BuildError("--codepage wants a Windows code page number such as 1252, not " + text);
     return unsigned(std::stoul(text));
+}
+
+// "--span", "--span SIZE" or "--span=SIZE": a number after it is the size.
+static bool takeSpan(int argc, char** argv, int& i, uint64_t& size)
+{
+    std::string arg = argv[i];
+    std::string value;
+    if (arg == "--span") {
+        if (i + 1 < argc && isNumber(argv[i + 1])) value = argv[++i];
+        else value = std::to_string(FLOPPY_DISK_SIZE);
+    } else if (arg.compare(0, 7, "--span=") == 0) {
+        value = arg.substr(7);
+        if (!isNumber(value)) throw BuildError("--span needs a size in bytes, not " + value);
+    } else {
+        return false;
+    }
+    size = std::stoull(value);
+    if (size == 0) throw BuildError("--span needs a size above 0");
+    return true;
 }
 
 static bool parseArguments(int argc, char** argv, BuildOptions& options)
 {
     bool haveCaption = false;
     bool haveStub = false;
+    bool zipVolumes = false;
     bool havePassword = false;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") return false;
+        if (takeSpan(argc, argv, i, options.spanSize)) continue;
+        if (arg == "--volumes-zip") {
+            zipVolumes = true;
+            continue;
+        }
         bool isFlag = false;
         for (const FlagOption& option : FLAG_OPTIONS)
             if (arg == option.name) {
@@ -129,6 +165,8 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         throw BuildError("--ok-cancel works only together with --question");
     if ((options.flags & SFX_STARTUP_QUESTION) && options.settings.message.empty())
         throw BuildError("--question needs a start-up --message to ask");
+    if (zipVolumes && !options.spanSize) throw BuildError("--volumes-zip works only together with --span");
+    if (options.spanSize) options.flags |= zipVolumes ? SFX_SPANNED : SFX_SPANNED | SFX_VOLUMES_EXE;
     if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
     if (havePassword && options.password.empty()) throw BuildError("--password needs a non-empty TEXT");
     if (options.password.size() > PASSWORD_MAX)
@@ -146,7 +184,13 @@ int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err)
             out << USAGE;
             return 0;
         }
-        buildSelfExtractor(options);
+        if (!options.spanSize) {
+            buildSelfExtractor(options);
+            return 0;
+        }
+        std::vector<std::string> disks = buildSpannedSet(options);
+        for (size_t i = 0; i < disks.size(); ++i)
+            out << disks[i] << ": label \"" << diskLabel(unsigned(i + 1)) << "\"\n";
         return 0;
     } catch (const std::exception& error) {
         err << "mksfx: " << error.what() << "\n";

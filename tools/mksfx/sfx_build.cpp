@@ -36,31 +36,40 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
     return prefix;
 }
 
+static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
+    if (!std::filesystem::is_directory(options.input, error)) {
+        if (!options.password.empty())
+            throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
+        return options.input;
+    }
+    createTempPath(folderZip, "mksfx-folder-");
+    zipFolder(options.input, folderZip.path, options.password);
+    return folderZip.path;
+}
+
+ZipArchive readInputArchive(const BuildOptions& options, TempPath& folderZip, InputFile& input)
+{
+    openInput(input, inputZipPath(options, folderZip));
+    ZipArchive archive = readZipArchive(input);
+    // A folder's names come from the file system, as UTF-8, whatever bit 11
+    // libzip chose for them.
+    std::error_code error;
+    convertNamesToCodePage(archive, options.codePage, std::filesystem::is_directory(options.input, error));
+    return archive;
+}
+
 void buildSelfExtractor(const BuildOptions& options)
 {
     StubImage stub;
     loadStub(stub, options.stubPath);
     std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
 
-    std::error_code error;
-    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
     TempPath folderZip;
-    std::string zipPath = options.input;
-    // A folder's names come from the file system, as UTF-8, whatever bit 11
-    // libzip chose for them.
-    bool folderInput = std::filesystem::is_directory(options.input, error);
-    if (folderInput) {
-        createTempPath(folderZip, "mksfx-folder-");
-        zipFolder(options.input, folderZip.path, options.password);
-        zipPath = folderZip.path;
-    } else if (!options.password.empty()) {
-        throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
-    }
-
     InputFile input;
-    openInput(input, zipPath);
-    ZipArchive archive = readZipArchive(input);
-    convertNamesToCodePage(archive, options.codePage, folderInput);
+    ZipArchive archive = readInputArchive(options, folderZip, input);
     uint32_t total = checkArchive(archive);
     // The stub asks before its first run only when the header tells it to.
     uint32_t flags = options.flags;

@@ -1,8 +1,10 @@
 // Puts a self-extractor together: stub, settings block, archive.
 #pragma once
 #include "name_codepage.h"
+#include "file_io.h"
 #include "settings_block.h"
 #include "stub_image.h"
+#include "zip_reader.h"
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ struct BuildOptions {
     std::string stubPath;
     SfxSettings settings;
     uint32_t flags = 0;
+    uint64_t spanSize = 0;  // bytes per disk of a spanned set; 0 for one file
     std::string password;  // encrypts a folder input when not empty
     unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
 };
@@ -27,6 +30,10 @@ const size_t PASSWORD_MAX = 254;
 std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
                                    uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
                                    uint32_t flags);
+
+// The input as a zip file (options.input itself, or the folder zipped into
+// folderZip), opened as input and read, its UTF-8 names in options.codePage.
+ZipArchive readInputArchive(const BuildOptions& options, TempPath& folderZip, InputFile& input);
 
 // Builds options.output; throws BuildError, and then leaves no output file.
 void buildSelfExtractor(const BuildOptions& options);

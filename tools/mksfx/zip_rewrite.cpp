@@ -69,7 +69,7 @@ std::vector<uint8_t> dataDescriptor(const ZipEntry& entry)
     return out;
 }
 
-std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset)
+std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset, uint16_t startDisk)
 {
     std::vector<uint8_t> extra = cleanExtraField(entry.centralExtra);
     std::vector<uint8_t> out;
@@ -77,7 +77,7 @@ std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset)
     appendU16(out, entry.versionMadeBy);
     appendSharedFields(out, entry, extra);
     appendU16(out, uint16_t(entry.comment.size()));
-    appendU16(out, 0);  // disk number start
+    appendU16(out, startDisk);
     appendU16(out, entry.internalAttributes);
     appendU32(out, entry.externalAttributes);
     appendU32(out, localOffset);
@@ -90,11 +90,17 @@ std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset)
 std::vector<uint8_t> endRecord(uint16_t entryCount, uint32_t centralSize, uint32_t centralOffset,
                                const std::vector<uint8_t>& comment)
 {
+    return endRecord(entryCount, centralSize, centralOffset, comment, EndRecordDisks{0, 0, entryCount});
+}
+
+std::vector<uint8_t> endRecord(uint16_t entryCount, uint32_t centralSize, uint32_t centralOffset,
+                               const std::vector<uint8_t>& comment, const EndRecordDisks& disks)
+{
     std::vector<uint8_t> out;
     appendU32(out, ZIP_END_SIGNATURE);
-    appendU16(out, 0);  // this disk
-    appendU16(out, 0);  // disk of the central directory
-    appendU16(out, entryCount);
+    appendU16(out, disks.thisDisk);
+    appendU16(out, disks.centralDisk);
+    appendU16(out, disks.entriesHere);
     appendU16(out, entryCount);
     appendU32(out, centralSize);
     appendU32(out, centralOffset);

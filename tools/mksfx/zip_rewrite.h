@@ -27,9 +27,20 @@ std::vector<uint8_t> cleanExtraField(const std::vector<uint8_t>& extra);
 
 std::vector<uint8_t> localRecordHeader(const ZipEntry& entry);
 std::vector<uint8_t> dataDescriptor(const ZipEntry& entry);
-std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset);
+// startDisk: the volume (from 0) that holds the local header, in a spanned set.
+std::vector<uint8_t> centralRecord(const ZipEntry& entry, uint32_t localOffset, uint16_t startDisk = 0);
 std::vector<uint8_t> endRecord(uint16_t entryCount, uint32_t centralSize, uint32_t centralOffset,
                                const std::vector<uint8_t>& comment);
+
+// Where the end record of a spanned set lies: its own volume, the volume of
+// the central directory's start, and the central records on its own volume.
+struct EndRecordDisks {
+    uint16_t thisDisk;
+    uint16_t centralDisk;
+    uint16_t entriesHere;
+};
+std::vector<uint8_t> endRecord(uint16_t entryCount, uint32_t centralSize, uint32_t centralOffset,
+                               const std::vector<uint8_t>& comment, const EndRecordDisks& disks);
 
 // Where each record goes when the archive starts at base; throws BuildError
 // when an offset would not fit 32 bits.

@@ -1,0 +1,85 @@
+"""The builder's spanned sets, checked with Info-ZIP: renamed NAME.z01 ...
+NAME.zip (the stub cut from the first volume in .EXE mode) they are an
+ordinary split zip, which `zip -s 0` joins and `unzip -t` passes. Needs no
+Wine."""
+
+import os
+import subprocess
+import zipfile
+
+from extract_support import Workspace, tool, unzip_reference
+from span_support import EXE, archive_offset, make_set, write_input
+from wine_harness import bin_path, compare_trees, run_cases
+
+FLOPPY = 1457664
+
+
+def joined(disks, volume, cut, folder):
+    """The set as Info-ZIP names a split zip, joined by zip -s 0."""
+    os.makedirs(folder)
+    parts = []
+    for number, disk in enumerate(disks, 1):
+        with open(os.path.join(disk, volume), "rb") as f:
+            data = f.read()
+        if number == 1:
+            data = data[cut:]
+        last = number == len(disks)
+        part = os.path.join(folder, "set.zip" if last else "set.z%02d" % number)
+        with open(part, "wb") as f:
+            f.write(data)
+        parts.append(part)
+    out = os.path.join(folder, "joined.zip")
+    tool("zip", "-q", "-s", "0", parts[-1], "--out", out)
+    return out
+
+
+def sets_round_trip_through_info_zip():
+    # Disk size (None: disk 1 ends right after the first entry), options, volume file.
+    cases = [
+        (None, [], EXE),
+        (None, ["--volumes-zip"], "SETUP.ZIP"),
+        (45000, ["--volumes-zip", "--info", "spread over disks"], "SETUP.ZIP"),
+        (40001, [], EXE),
+    ]
+    for size, options, volume in cases:
+        with Workspace("span-join") as work:
+            archive, _ = write_input(work.path)
+            disks = make_set(work.path, archive, *options, size=size)
+            assert len(disks) >= 2, (size, options)
+            exe = os.path.join(disks[0], EXE)
+            for disk in disks:
+                assert sum(os.path.getsize(os.path.join(disk, f)) for f in os.listdir(disk)) <= (size or 10**9)
+            cut = archive_offset(exe) if volume == EXE else 0
+            if volume != EXE:
+                assert os.path.getsize(exe) == archive_offset(exe), "the .EXE holds the stub and settings only"
+            whole = joined(disks, volume, cut, work("joined"))
+            assert "No errors detected" in tool("unzip", "-t", whole), (size, options)
+            with zipfile.ZipFile(whole) as z:
+                assert z.testzip() is None
+            assert compare_trees(unzip_reference(whole, work("mine")), unzip_reference(archive, work("theirs"))) == []
+
+
+def default_size_is_a_floppy():
+    with Workspace("span-floppy") as work:
+        archive, _ = write_input(work.path)
+        printed = tool(bin_path("mksfx"), "--span", "-o", work("set", EXE), archive)
+        assert printed == '%s: label "PKBACK# 001"\n' % work("set", "disk1"), printed
+        assert os.listdir(work("set", "disk1")) == [EXE]
+        assert os.path.getsize(work("set", "disk1", EXE)) <= FLOPPY
+
+
+def size_too_small_is_refused():
+    with Workspace("span-small") as work:
+        archive, _ = write_input(work.path)
+        tool(bin_path("mksfx"), "--span", "--volumes-zip", "-o", work("probe", EXE), archive)
+        prefix = os.path.getsize(work("probe", "disk1", EXE))
+        # The stub alone, the stub and the marker, the stub without room for the first local header.
+        for size in (prefix - 1, prefix + 4, prefix + 4 + 30 + 8):
+            done = subprocess.run([bin_path("mksfx"), "--span", str(size), "-o", work("set", EXE), archive],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            assert done.returncode == 1, (size, done)
+            assert "disk size is too small" in done.stderr and done.stderr.count("\n") == 1, done.stderr
+            assert not any(files for _, _, files in os.walk(work("set"))), size
+
+
+run_cases(sets_round_trip_through_info_zip, default_size_is_a_floppy, size_too_small_is_refused)

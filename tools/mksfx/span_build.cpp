@@ -1,0 +1,233 @@
+#include "span_build.h"
+#include "build_error.h"
+#include "entry_checks.h"
+#include "file_io.h"
+#include "le_bytes.h"
+#include "zip_rewrite.h"
+#include "stub/stub_header.h"
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+const unsigned SPANNING_MARKER_SIZE = 4;
+const unsigned ENCRYPTION_HEADER_SIZE = 12;
+// The walk steps over the data of an entry it does not write four bytes at
+// a time once it has crossed into a new volume: the data there must end on
+// a multiple of four from the volume's start, or the next signature is missed.
+const uint64_t WALK_STEP = 4;
+
+// The volumes as they are filled, front to back.
+struct SpanLayout {
+    std::vector<Volume> volumes;
+    uint64_t firstCapacity;
+    uint64_t capacity;
+};
+
+static uint64_t roomLeft(const SpanLayout& layout)
+{
+    uint64_t capacity = layout.volumes.size() == 1 ? layout.firstCapacity : layout.capacity;
+    return capacity - layout.volumes.back().size;
+}
+
+static void putBytes(SpanLayout& layout, const std::vector<uint8_t>& bytes)
+{
+    Volume& volume = layout.volumes.back();
+    volume.pieces.push_back(VolumePiece{bytes, 0, 0});
+    volume.size += bytes.size();
+}
+
+static void putInputRange(SpanLayout& layout, uint64_t offset, uint64_t length)
+{
+    if (length == 0) return;
+    Volume& volume = layout.volumes.back();
+    volume.pieces.push_back(VolumePiece{{}, offset, length});
+    volume.size += length;
+}
+
+static BuildError tooSmall(const std::string& what, uint64_t size)
+{
+    return BuildError("the disk size is too small: " + what + " takes " + std::to_string(size) + " bytes");
+}
+
+// A record never crosses a volume end: it starts the next volume instead.
+static void putWhole(SpanLayout& layout, const std::vector<uint8_t>& record, const std::string& what)
+{
+    if (record.size() > roomLeft(layout)) {
+        if (record.size() > layout.capacity) throw tooSmall(what, record.size());
+        layout.volumes.emplace_back();
+    }
+    putBytes(layout, record);
+}
+
+// Bytes of `length` data bytes to put on a volume with `room` left so that
+// the part on the volume where the data ends is a whole number of walk
+// steps, or that volume is full; -1 when no choice works.
+static int64_t firstDataPart(uint64_t length, uint64_t room, uint64_t capacity)
+{
+    if (length <= room) return int64_t(length);
+    for (uint64_t shorter = 0; shorter < WALK_STEP && shorter <= room; ++shorter) {
+        uint64_t tail = (length - (room - shorter)) % capacity;
+        if (tail % WALK_STEP == 0) return int64_t(room - shorter);
+    }
+    return -1;
+}
+
+static void putData(SpanLayout& layout, uint64_t offset, uint64_t length, int64_t firstPart)
+{
+    putInputRange(layout, offset, uint64_t(firstPart));
+    offset += uint64_t(firstPart);
+    length -= uint64_t(firstPart);
+    while (length > 0) {
+        layout.volumes.emplace_back();
+        uint64_t part = length < layout.capacity ? length : layout.capacity;
+        putInputRange(layout, offset, part);
+        offset += part;
+        length -= part;
+    }
+}
+
+std::vector<Volume> layoutVolumes(const ZipArchive& archive, const std::vector<std::vector<uint8_t>>& encryptionHeaders,
+                                  uint64_t firstCapacity, uint64_t capacity)
+{
+    SpanLayout layout{{Volume{}}, firstCapacity, capacity};
+    std::vector<uint8_t> marker;
+    appendU32(marker, ZIP_DESCRIPTOR_SIGNATURE);
+    if (marker.size() > firstCapacity) throw tooSmall("the self-extractor and the spanning marker", SPANNING_MARKER_SIZE);
+    putBytes(layout, marker);
+
+    std::vector<uint32_t> localOffsets;
+    std::vector<uint16_t> localDisks;
+    for (size_t i = 0; i < archive.entries.size(); ++i) {
+        const ZipEntry& entry = archive.entries[i];
+        // The header, its name and extra field and an encryption header are read
+        // without a change of volume: they stay together.
+        std::vector<uint8_t> head = localRecordHeader(entry);
+        head.insert(head.end(), encryptionHeaders[i].begin(), encryptionHeaders[i].end());
+        uint64_t dataOffset = entry.dataOffset + encryptionHeaders[i].size();
+        uint64_t dataLength = entry.compressedSize - encryptionHeaders[i].size();
+        std::string what = "the local header of \"" + printableName(entry.name) + "\"";
+        if (i == 0 && head.size() > roomLeft(layout)) throw tooSmall("the self-extractor and " + what, head.size());
+
+        int64_t firstPart = head.size() <= roomLeft(layout)
+                                ? firstDataPart(dataLength, roomLeft(layout) - head.size(), capacity)
+                                : -1;
+        if (firstPart < 0) {
+            if (head.size() > capacity) throw tooSmall(what, head.size());
+            layout.volumes.emplace_back();
+            firstPart = firstDataPart(dataLength, capacity - head.size(), capacity);
+            if (firstPart < 0) throw tooSmall(what, head.size());
+        }
+        localDisks.push_back(uint16_t(layout.volumes.size() - 1));
+        localOffsets.push_back(uint32_t(layout.volumes.back().size));
+        putBytes(layout, head);
+        putData(layout, dataOffset, dataLength, firstPart);
+        if (keepsDescriptor(entry)) putWhole(layout, dataDescriptor(entry), "a data descriptor");
+    }
+
+    uint16_t centralDisk = 0;
+    uint32_t centralOffset = 0;
+    uint64_t centralSize = 0;
+    uint16_t entriesHere = 0;
+    for (size_t i = 0; i < archive.entries.size(); ++i) {
+        std::vector<uint8_t> record = centralRecord(archive.entries[i], localOffsets[i], localDisks[i]);
+        size_t before = layout.volumes.size();
+        putWhole(layout, record, "a central directory record");
+        if (layout.volumes.size() != before) entriesHere = 0;
+        if (i == 0) {
+            centralDisk = uint16_t(layout.volumes.size() - 1);
+            centralOffset = uint32_t(layout.volumes.back().size - record.size());
+        }
+        ++entriesHere;
+        centralSize += record.size();
+    }
+    size_t before = layout.volumes.size();
+    std::vector<uint8_t> sizing = endRecord(0, 0, 0, archive.comment);
+    putWhole(layout, sizing, "the end record");
+    if (layout.volumes.size() != before) entriesHere = 0;
+    // The end record is put once for its place, then written with its fields.
+    Volume& last = layout.volumes.back();
+    uint16_t lastDisk = uint16_t(layout.volumes.size() - 1);
+    if (archive.entries.empty()) {
+        centralDisk = lastDisk;
+        centralOffset = uint32_t(last.size - sizing.size());
+    }
+    last.pieces.back().bytes = endRecord(uint16_t(archive.entries.size()), uint32_t(centralSize), centralOffset,
+                                         archive.comment, EndRecordDisks{lastDisk, centralDisk, entriesHere});
+    if (layout.volumes.size() > 0xFFFF) throw BuildError("the set would need more than 65535 disks");
+    return layout.volumes;
+}
+
+std::string diskLabel(unsigned disk)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "PKBACK# %03u", disk);
+    return label;
+}
+
+// The name the stub asks for a .ZIP volume: the self-extractor's, with ".ZIP".
+static std::string zipVolumeName(const std::string& exeName)
+{
+    return std::filesystem::path(exeName).stem().string() + ".ZIP";
+}
+
+static void writeVolume(OutputFile& output, const InputFile& input, const Volume& volume)
+{
+    for (const VolumePiece& piece : volume.pieces) {
+        if (piece.inputLength) copyRange(output, input, piece.inputOffset, piece.inputLength);
+        else writeBytes(output, piece.bytes);
+    }
+}
+
+std::vector<std::string> buildSpannedSet(const BuildOptions& options)
+{
+    StubImage stub;
+    loadStub(stub, options.stubPath);
+    std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
+    TempPath folderZip;
+    InputFile input;
+    ZipArchive archive = readInputArchive(options, folderZip, input);
+    uint32_t total = checkArchive(archive);
+
+    std::vector<std::vector<uint8_t>> encryptionHeaders;
+    for (const ZipEntry& entry : archive.entries) {
+        bool encrypted = (entry.gpFlags & ZIP_FLAG_ENCRYPTED) && entry.compressedSize >= ENCRYPTION_HEADER_SIZE;
+        encryptionHeaders.push_back(encrypted ? readAt(input, entry.dataOffset, ENCRYPTION_HEADER_SIZE)
+                                              : std::vector<uint8_t>());
+    }
+
+    uint64_t prefixSize = stub.bytes.size() + settingsBlock.size();
+    if (prefixSize >= options.spanSize)
+        throw tooSmall("the self-extractor itself", prefixSize);
+    std::vector<Volume> volumes = layoutVolumes(archive, encryptionHeaders, options.spanSize - prefixSize,
+                                                options.spanSize);
+
+    uint32_t flags = options.flags;
+    if (holdsEncryptedEntries(archive)) flags |= SFX_ASK_PASSWORD;
+    bool exeVolumes = flags & SFX_VOLUMES_EXE;
+    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, exeVolumes ? volumes[0].size : 0, 0, total, flags);
+
+    std::filesystem::path output(options.output);
+    std::filesystem::path folder = output.parent_path();
+    std::string exeName = output.filename().string();
+    std::vector<std::string> disks;
+    std::vector<std::unique_ptr<OutputFile>> files;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        std::filesystem::path disk = folder / ("disk" + std::to_string(i + 1));
+        std::error_code error;
+        std::filesystem::create_directories(disk, error);
+        if (error) throw BuildError("cannot create the folder " + disk.string() + ": " + error.message());
+        disks.push_back(disk.string());
+        if (i == 0 && !exeVolumes) {
+            files.push_back(std::make_unique<OutputFile>());
+            createOutput(*files.back(), (disk / exeName).string());
+            writeBytes(*files.back(), prefix);
+        }
+        files.push_back(std::make_unique<OutputFile>());
+        OutputFile& file = *files.back();
+        createOutput(file, (disk / (exeVolumes ? exeName : zipVolumeName(exeName))).string());
+        if (i == 0 && exeVolumes) writeBytes(file, prefix);
+        writeVolume(file, input, volumes[i]);
+    }
+    for (auto& file : files) commitOutput(*file);
+    return disks;
+}
