@@ -50,39 +50,35 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
     return folderZip.path;
 }
 
-ZipArchive readInputArchive(const BuildOptions& options, TempPath& folderZip, InputFile& input)
+void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
-    openInput(input, inputZipPath(options, folderZip));
-    ZipArchive archive = readZipArchive(input);
+    loadStub(build.stub, options.stubPath);
+    build.settingsBlock = makeSettingsBlock(options.settings);
+    openInput(build.input, inputZipPath(options, build.folderZip));
+    build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8, whatever bit 11
     // libzip chose for them.
     std::error_code error;
-    convertNamesToCodePage(archive, options.codePage, std::filesystem::is_directory(options.input, error));
-    return archive;
+    convertNamesToCodePage(build.archive, options.codePage, std::filesystem::is_directory(options.input, error));
+    build.totalUncompressed = checkArchive(build.archive);
+    // The stub asks before its first run only when the header tells it to.
+    build.flags = options.flags;
+    if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;
 }
 
 void buildSelfExtractor(const BuildOptions& options)
 {
-    StubImage stub;
-    loadStub(stub, options.stubPath);
-    std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
-
-    TempPath folderZip;
-    InputFile input;
-    ZipArchive archive = readInputArchive(options, folderZip, input);
-    uint32_t total = checkArchive(archive);
-    // The stub asks before its first run only when the header tells it to.
-    uint32_t flags = options.flags;
-    if (holdsEncryptedEntries(archive)) flags |= SFX_ASK_PASSWORD;
-
-    uint64_t archiveOffset = stub.bytes.size() + settingsBlock.size();
-    ArchiveLayout layout = layoutArchive(archive, archiveOffset);
-    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, layout.endOffset - archiveOffset,
-                                                layout.endRecordOffset - archiveOffset, total, flags);
+    BuildInput build;
+    prepareBuild(options, build);
+    uint64_t archiveOffset = build.stub.bytes.size() + build.settingsBlock.size();
+    ArchiveLayout layout = layoutArchive(build.archive, archiveOffset);
+    std::vector<uint8_t> prefix =
+        makeSfxPrefix(build.stub, build.settingsBlock, layout.endOffset - archiveOffset,
+                      layout.endRecordOffset - archiveOffset, build.totalUncompressed, build.flags);
 
     OutputFile output;
     createOutput(output, options.output);
     writeBytes(output, prefix);
-    writeArchive(output, input, archive, layout);
+    writeArchive(output, build.input, build.archive, layout);
     commitOutput(output);
 }

@@ -31,9 +31,20 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
                                    uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
                                    uint32_t flags);
 
-// The input as a zip file (options.input itself, or the folder zipped into
-// folderZip), opened as input and read, its UTF-8 names in options.codePage.
-ZipArchive readInputArchive(const BuildOptions& options, TempPath& folderZip, InputFile& input);
+// What every build starts from: the stub, the settings block, and the input
+// as a zip file (options.input itself, or the folder zipped into folderZip),
+// open and read, its UTF-8 names in options.codePage and its entries checked.
+struct BuildInput {
+    StubImage stub;
+    std::vector<uint8_t> settingsBlock;
+    TempPath folderZip;
+    InputFile input;
+    ZipArchive archive;
+    uint32_t totalUncompressed = 0;
+    uint32_t flags = 0;  // options.flags, with the password question when an entry is encrypted
+};
+
+void prepareBuild(const BuildOptions& options, BuildInput& build);
 
 // Builds options.output; throws BuildError, and then leaves no output file.
 void buildSelfExtractor(const BuildOptions& options);

@@ -180,13 +180,10 @@ static void writeVolume(OutputFile& output, const InputFile& input, const Volume
 
 std::vector<std::string> buildSpannedSet(const BuildOptions& options)
 {
-    StubImage stub;
-    loadStub(stub, options.stubPath);
-    std::vector<uint8_t> settingsBlock = makeSettingsBlock(options.settings);
-    TempPath folderZip;
-    InputFile input;
-    ZipArchive archive = readInputArchive(options, folderZip, input);
-    uint32_t total = checkArchive(archive);
+    BuildInput build;
+    prepareBuild(options, build);
+    const ZipArchive& archive = build.archive;
+    InputFile& input = build.input;
 
     std::vector<std::vector<uint8_t>> encryptionHeaders;
     for (const ZipEntry& entry : archive.entries) {
@@ -195,16 +192,15 @@ std::vector<std::string> buildSpannedSet(const BuildOptions& options)
                                               : std::vector<uint8_t>());
     }
 
-    uint64_t prefixSize = stub.bytes.size() + settingsBlock.size();
+    uint64_t prefixSize = build.stub.bytes.size() + build.settingsBlock.size();
     if (prefixSize >= options.spanSize)
         throw tooSmall("the self-extractor itself", prefixSize);
     std::vector<Volume> volumes = layoutVolumes(archive, encryptionHeaders, options.spanSize - prefixSize,
                                                 options.spanSize);
 
-    uint32_t flags = options.flags;
-    if (holdsEncryptedEntries(archive)) flags |= SFX_ASK_PASSWORD;
-    bool exeVolumes = flags & SFX_VOLUMES_EXE;
-    std::vector<uint8_t> prefix = makeSfxPrefix(stub, settingsBlock, exeVolumes ? volumes[0].size : 0, 0, total, flags);
+    bool exeVolumes = build.flags & SFX_VOLUMES_EXE;
+    std::vector<uint8_t> prefix = makeSfxPrefix(build.stub, build.settingsBlock, exeVolumes ? volumes[0].size : 0, 0,
+                                                build.totalUncompressed, build.flags);
 
     std::filesystem::path output(options.output);
     std::filesystem::path folder = output.parent_path();
