@@ -79,21 +79,12 @@ static bool showsPicture(const MeterPicture& picture)
            painted.position == picture.position && lstrcmpA(painted.text, picture.text) == 0;
 }
 
-static void paintMeter(HWND meter)
+// Draws the whole bar and its text into context, clipped as context is.
+static void drawMeter(HDC context, const MeterPicture& picture, const RECT& client)
 {
-    MeterPicture picture;
-    takePicture(meter, &picture);
-    WORD range = picture.range;
-    WORD position = picture.position;
-    const char* text = picture.text;
-
-    PAINTSTRUCT paint;
-    HDC context = BeginPaint(meter, &paint);
     HFONT earlier = selectMeterFont(context, 0, METER_FONT_MAKE);
     SetTextAlign(context, TA_CENTER | TA_TOP);
-    RECT client;
-    GetClientRect(meter, &client);
-    int split = meterSplitPoint(client.right, position, range);
+    int split = meterSplitPoint(client.right, picture.position, picture.range);
     RECT done = {0, 0, split, client.bottom};
     RECT rest = {split, 0, client.right, client.bottom};
 
@@ -102,10 +93,20 @@ static void paintMeter(HWND meter)
     SIZE extent = {0, 0};
     bool measured = GetTextExtentPoint32A(context, "X", 1, &extent);
     POINT at = {client.right / 2, meterTextTop(client.bottom, measured ? extent.cy : 0)};
-    if (measured) paintPart(context, done, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, at, text);
-    paintPart(context, rest, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, at, text);
-
+    if (measured) paintPart(context, done, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, at, picture.text);
+    paintPart(context, rest, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, at, picture.text);
     selectMeterFont(context, earlier, METER_FONT_RESTORE);
+}
+
+static void paintMeter(HWND meter)
+{
+    MeterPicture picture;
+    takePicture(meter, &picture);
+    PAINTSTRUCT paint;
+    HDC context = BeginPaint(meter, &paint);
+    RECT client;
+    GetClientRect(meter, &client);
+    drawMeter(context, picture, client);
     EndPaint(meter, &paint);
     // A paint of part of the area leaves the rest as it was: the screen then
     // shows one picture only when the rest already showed this one.
@@ -117,7 +118,11 @@ static void paintMeter(HWND meter)
 
 // Only the low 16 bits are kept. The control repaints at once when that
 // changes what it shows: its bar or its text, whose name may have moved on
-// since the last paint even when the value has not.
+// since the last paint even when the value has not. A shown meter draws the
+// new picture straight onto the screen, clipped to what of it is visible
+// just as a paint would be: invalidating and then painting would add a
+// handful of round trips to the window system (the update region, the caret
+// hidden and shown again) for the same pixels.
 static void storeWord(HWND meter, int offset, WPARAM value)
 {
     if (static_cast<WORD>(GetWindowWord(meter, offset)) != static_cast<WORD>(value))
@@ -125,8 +130,17 @@ static void storeWord(HWND meter, int offset, WPARAM value)
     MeterPicture now;
     takePicture(meter, &now);
     if (showsPicture(now)) return;
-    InvalidateRect(meter, 0, FALSE);
-    UpdateWindow(meter);
+    HDC context = IsWindowVisible(meter) ? GetDC(meter) : 0;
+    if (!context) {
+        InvalidateRect(meter, 0, FALSE);
+        UpdateWindow(meter);
+        return;
+    }
+    RECT client;
+    GetClientRect(meter, &client);
+    drawMeter(context, now, client);
+    ReleaseDC(meter, context);
+    painted = now;
 }
 
 static LRESULT CALLBACK meterWndProc(HWND meter, UINT message, WPARAM wParam, LPARAM lParam)
