@@ -36,7 +36,8 @@
 //                         it appears: a message box (a dialog with a 0xFFFF
 //                         text) or a dialog with an owner. Prints a `box` line
 //                         for each, then clicks Cancel, else No, else OK, else
-//                         its first button
+//                         its first button; a prompt with a text field gets
+//                         "answer" typed into it and OK
 //   sleep MS              waits MS milliseconds
 //   timeout SECONDS       changes the limit of the following waits
 //   run-windowless COMMAND  starts COMMAND (a whole command line) and waits
@@ -447,6 +448,7 @@ void stepLeftClick(const std::wstring& step, unsigned id)
 
 const unsigned MSGBOX_TEXT_ID = 0xFFFF;
 const DWORD BOX_REANSWER_MS = 2000;  // a box still up this long after its click is answered again
+const wchar_t PROMPT_ANSWER[] = L"answer";  // what answer-boxes types into a prompt's field
 
 // A message box, or a dialog some window owns (a prompt): never a program's
 // own main window.
@@ -501,9 +503,14 @@ void answerBox(HWND box)
     }
     if (ids.empty())
         return;
-    // The answer that ends things soonest: Cancel, else No, else OK.
+    // A prompt that asks for text gets some and OK: cancelled, it would leave
+    // its program waiting for the user. Any other box gets the answer that
+    // ends things soonest: Cancel, else No, else OK.
+    HWND field = FindWindowExW(box, nullptr, L"Edit", nullptr);
+    if (field)
+        SendMessageTimeoutW(field, WM_SETTEXT, 0, (LPARAM)PROMPT_ANSWER, SMTO_NORMAL, DRIVER_SEND_MS, nullptr);
     unsigned answer = 0;
-    for (unsigned preferred : {IDCANCEL, IDNO, IDOK}) {
+    for (unsigned preferred : {field ? IDOK : IDCANCEL, IDCANCEL, IDNO, IDOK}) {
         for (unsigned id : ids) {
             if (id == preferred && !answer)
                 answer = id;
