@@ -9,7 +9,7 @@ import zipfile
 
 from extract_support import (Workspace, dos_time, file_time_differences, files_under, fixture_archives,
                              make_sfx, patch_fields, raw_sfx, run_to_end, tool, unzip_reference, write_zip)
-from wine_harness import run_cases, win_path
+from wine_harness import compare_trees, run_cases, win_path
 
 # A zone well away from UTC, spelled so that it needs no time zone database:
 # a DOS time read as UTC instead of local time is then 9 hours off. Wine
@@ -61,13 +61,7 @@ def unzips_like_unzip():
             out = work("out", name)
             exe = make_sfx(archive, work(name + ".exe"), "--auto", "--folder", win_path(out))
             run_to_end(exe)
-            ours, ours_folders = files_under(out)
-            theirs, their_folders = files_under(reference)
-            if ours != theirs:
-                differing = sorted(set(ours) ^ set(theirs) | {n for n in ours if ours[n] != theirs.get(n)})
-                failures.append("%s (%s): files differ: %s" % (name, what, differing))
-            if ours_folders != their_folders:
-                failures.append("%s (%s): folders %s vs %s" % (name, what, ours_folders, their_folders))
+            failures += ["%s (%s): %s" % (name, what, difference) for difference in compare_trees(out, reference)]
             for difference in file_time_differences(out, archive):
                 failures.append("%s (%s): time %s" % (name, what, difference))
         assert not failures, "\n".join(failures)

@@ -6,9 +6,9 @@ for the password before the run, which then ends by itself."""
 import os
 import subprocess
 
-from extract_support import Workspace, files_under, fixture_archives, make_sfx, tool
+from extract_support import Workspace, fixture_archives, make_sfx, tool
 from password_support import answer_prompt
-from wine_harness import run_cases, start, win_path
+from wine_harness import compare_trees, run_cases, start, win_path
 
 PASSWORD = "secret"  # the fixtures' password
 
@@ -82,13 +82,7 @@ def encrypted_archives_unzip_like_unzip():
             with start(exe) as program:
                 answer_prompt(PASSWORD)
                 assert program.wait(60) == 0
-            ours, ours_folders = files_under(out)
-            theirs, their_folders = files_under(reference)
-            if ours != theirs:
-                differing = sorted(set(ours) ^ set(theirs) | {n for n in ours if ours[n] != theirs.get(n)})
-                failures.append("%s (%s): files differ: %s" % (name, what, differing))
-            if ours_folders != their_folders:
-                failures.append("%s (%s): folders %s vs %s" % (name, what, ours_folders, their_folders))
+            failures += ["%s (%s): %s" % (name, what, difference) for difference in compare_trees(out, reference)]
         assert not failures, "\n".join(failures)
 
 
