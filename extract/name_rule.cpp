@@ -1,5 +1,6 @@
 #include "name_rule.h"
 #include "path_text.h"
+#include "../stub/bytes.h"
 
 static char upperCase(char c)
 {
@@ -51,11 +52,8 @@ static bool namesDevice(const char* start, const char* end)
     while (baseEnd > start && baseEnd[-1] == ' ') --baseEnd;
     unsigned length = static_cast<unsigned>(baseEnd - start);
     if (length == 4 && isPortDigit(start[3]) && (startsWith(start, "COM") || startsWith(start, "LPT"))) return true;
-    for (const char* device : devices) {
-        unsigned deviceLength = 0;
-        while (device[deviceLength]) ++deviceLength;
-        if (length == deviceLength && startsWith(start, device)) return true;
-    }
+    for (const char* device : devices)
+        if (length == textLength(device) && startsWith(start, device)) return true;
     return false;
 }
 

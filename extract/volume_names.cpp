@@ -1,4 +1,5 @@
 #include "volume_names.h"
+#include "path_text.h"
 #include "../stub/bytes.h"
 
 static const char LABEL_PREFIX[] = "PKBACK#";
@@ -28,9 +29,8 @@ uint16_t diskNumberFromLabel(const char* label)
 unsigned extensionStart(const char* path, unsigned length)
 {
     for (unsigned i = length; i > 0; --i) {
-        char c = path[i - 1];
-        if (c == '\\' || c == '/') break;
-        if (c == '.') return i - 1;
+        if (isPathSeparator(path[i - 1])) break;
+        if (path[i - 1] == '.') return i - 1;
     }
     return length;
 }

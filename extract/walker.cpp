@@ -150,6 +150,10 @@ int runExtraction()
     volatile int code = armRecoveryPoint();
     SetCursor(waitCursor);
     if (code == 0) {
+        // Every run counts from nothing, whoever started it.
+        bytesDone = 0;
+        meterMark = 0;
+        filesDone = 0;
         forgetTargetFolders();
         positionInput();
         walkArchive();

@@ -205,9 +205,6 @@ static void runUnzip(HWND dialog)
     }
     setStatus(dialog, "");
     prepareMeter(dialog);
-    bytesDone = 0;
-    meterMark = 0;
-    filesDone = 0;
     closeRequested = false;
     int code = runExtraction();
     exitCode = code;

@@ -21,8 +21,6 @@ struct MeterPicture {
 };
 static MeterPicture painted;
 
-enum MeterFontMode { METER_FONT_MAKE, METER_FONT_RESTORE };
-
 // Made at the first paint that can make it and kept for the program's life:
 // asking the screen for its resolution is a round trip to the window system,
 // and the answer does not change while the program runs.
@@ -41,15 +39,10 @@ static HFONT makeMeterFont()
     return font;
 }
 
-// Make mode: selects the meter font into context and returns the font it
-// replaced, or null when no font could be made. Restore mode: selects
-// earlier back.
-static HFONT selectMeterFont(HDC context, HFONT earlier, MeterFontMode mode)
+// Selects the meter font into context and returns the font it replaced, or
+// null when no font could be made.
+static HFONT selectMeterFont(HDC context)
 {
-    if (mode == METER_FONT_RESTORE) {
-        if (earlier) SelectObject(context, earlier);
-        return 0;
-    }
     if (!meterFont) meterFont = makeMeterFont();
     if (!meterFont) return 0;
     return static_cast<HFONT>(SelectObject(context, meterFont));
@@ -82,7 +75,7 @@ static bool showsPicture(const MeterPicture& picture)
 // Draws the whole bar and its text into context, clipped as context is.
 static void drawMeter(HDC context, const MeterPicture& picture, const RECT& client)
 {
-    HFONT earlier = selectMeterFont(context, 0, METER_FONT_MAKE);
+    HFONT earlier = selectMeterFont(context);
     SetTextAlign(context, TA_CENTER | TA_TOP);
     int split = meterSplitPoint(client.right, picture.position, picture.range);
     RECT done = {0, 0, split, client.bottom};
@@ -95,7 +88,7 @@ static void drawMeter(HDC context, const MeterPicture& picture, const RECT& clie
     POINT at = {client.right / 2, meterTextTop(client.bottom, measured ? extent.cy : 0)};
     if (measured) paintPart(context, done, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, at, picture.text);
     paintPart(context, rest, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, at, picture.text);
-    selectMeterFont(context, earlier, METER_FONT_RESTORE);
+    if (earlier) SelectObject(context, earlier);
 }
 
 static void paintMeter(HWND meter)

@@ -17,8 +17,5 @@ void runSilently()
     }
     // Nobody is there to answer the question.
     overwriteWithoutPrompt = true;
-    bytesDone = 0;
-    meterMark = 0;
-    filesDone = 0;
     exitCode = runExtraction();
 }

@@ -22,16 +22,13 @@ const uint8_t MAGIC[STUB_MAGIC_SIZE] = {STUB_MAGIC_BYTES};
 
 enum StubKind { STUB_GOOD, STUB_NO_MAGIC, STUB_MAGIC_TWICE, STUB_NO_ROOM, STUB_HEADERS_PAST_END };
 
-// A crafted stub whose file ends right behind its section table, with file
-// alignment 1 (nothing pads it) and SizeOfHeaders far beyond the end; its
-// one section has no raw data, and the magic lies in the DOS stub.
-std::vector<uint8_t> makeShortStub()
+// The DOS header and the PE32 headers of a one-section i386 image, with
+// its file alignment and SizeOfHeaders; the section table is left to the caller.
+uint8_t* writePeHeaders(std::vector<uint8_t>& image, uint32_t fileAlignment, uint32_t headersSize)
 {
-    std::vector<uint8_t> image(0x80 + 248 + 40, 0);
     image[0] = 'M';
     image[1] = 'Z';
     writeU32(&image[60], 0x80);
-    memcpy(&image[0x40], MAGIC, STUB_MAGIC_SIZE);
     uint8_t* pe = &image[0x80];
     memcpy(pe, "PE\0\0", 4);
     writeU16(pe + 4, 0x14c);
@@ -40,8 +37,19 @@ std::vector<uint8_t> makeShortStub()
     writeU16(pe + 24, 0x10b);
     writeU32(pe + 52, 0x400000);
     writeU32(pe + 56, 0x1000);
-    writeU32(pe + 60, 1);
-    writeU32(pe + 84, 0x10000);
+    writeU32(pe + 60, fileAlignment);
+    writeU32(pe + 84, headersSize);
+    return pe;
+}
+
+// A crafted stub whose file ends right behind its section table, with file
+// alignment 1 (nothing pads it) and SizeOfHeaders far beyond the end; its
+// one section has no raw data, and the magic lies in the DOS stub.
+std::vector<uint8_t> makeShortStub()
+{
+    std::vector<uint8_t> image(0x80 + 248 + 40, 0);
+    writePeHeaders(image, 1, 0x10000);
+    memcpy(&image[0x40], MAGIC, STUB_MAGIC_SIZE);
     return image;
 }
 
@@ -54,21 +62,9 @@ std::vector<uint8_t> makeStub(StubKind kind)
     int magicCount = kind == STUB_NO_MAGIC ? 0 : kind == STUB_MAGIC_TWICE ? 2 : 1;
     uint32_t rawStart = kind == STUB_NO_ROOM ? 0x80 + 248 + 40 : 0x200;
     std::vector<uint8_t> image(0x400, 0);
-    image[0] = 'M';
-    image[1] = 'Z';
-    writeU32(&image[60], 0x80);
-    uint8_t* pe = &image[0x80];
-    memcpy(pe, "PE\0\0", 4);
-    writeU16(pe + 4, 0x14c);
-    writeU16(pe + 6, 1);
-    writeU16(pe + 20, 224);
-    writeU16(pe + 24, 0x10b);
+    uint8_t* pe = writePeHeaders(image, 0x200, rawStart);
     writeU32(pe + 40, 0x1010);      // AddressOfEntryPoint
-    writeU32(pe + 52, 0x400000);
-    writeU32(pe + 56, 0x1000);
-    writeU32(pe + 60, 0x200);
     writeU32(pe + 80, 0x2000);
-    writeU32(pe + 84, rawStart);
     uint8_t* section = &image[0x80 + 248];
     memcpy(section, ".data", 5);
     writeU32(section + 8, 0x200);
