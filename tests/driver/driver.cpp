@@ -423,10 +423,27 @@ void stepKey(const std::wstring& step, unsigned id, unsigned vk)
     PostMessageW(control, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
 }
 
+const DWORD DRIVER_FOREGROUND_MS = 5000;
+const DWORD DRIVER_FOCUS_SETTLE_MS = 300;
+
 // Input of the keyboard itself, so that GetKeyState in the program under
-// test sees the key down once its thread has taken the input.
+// test sees the key down once its thread has taken the input. Keyboard input
+// goes to the foreground window's thread, and with no window manager nothing
+// makes the current window the foreground one: the driver does.
 void stepKeyboard(const std::wstring& step, unsigned vk, bool down)
 {
+    if (down && currentWindow) {
+        DWORD start = GetTickCount();
+        while (GetForegroundWindow() != currentWindow) {
+            if (GetTickCount() - start > DRIVER_FOREGROUND_MS)
+                fail(step, L"the window does not come to the foreground");
+            SetForegroundWindow(currentWindow);
+            Sleep(DRIVER_POLL_MS);
+        }
+        // Wine takes the keyboard state afresh from the display when a
+        // window gains the focus; a key pressed before that would be lost.
+        Sleep(DRIVER_FOCUS_SETTLE_MS);
+    }
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = (WORD)vk;
