@@ -2,6 +2,9 @@
 list(APPEND PURE_SOURCES
   decode/inflate.cpp
   decode/zip_cipher.cpp
+  decode/sha1.cpp
+  decode/aes.cpp
+  decode/aes_entry.cpp
 )
 list(APPEND WIN32_SOURCES
 )
