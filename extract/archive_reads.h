@@ -7,3 +7,7 @@
 void readArchive(void* destination, unsigned count, int errorCode);
 // Moves forward count bytes from the current position.
 void skipArchive(uint32_t count);
+// Reads count bytes of the current entry's data past ArchiveInput, as a
+// refill would: in a spanned set across a change of volume. Read error 2
+// when they do not all arrive.
+void readEntryData(void* destination, unsigned count);

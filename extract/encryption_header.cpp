@@ -2,11 +2,15 @@
 #include "archive_reads.h"
 #include "entry_output.h"
 #include "extract_state.h"
+#include "aes_field.h"
+#include "../decode/aes_entry.h"
 #include "../decode/zip_cipher.h"
+#include "../stub/bytes.h"
 
 char* storedPassword;
 
 const int HEADER_READ_ERROR = 14;
+const int LOCAL_HEADER_READ_ERROR = 4;
 
 int readEncryptionHeader()
 {
@@ -29,4 +33,33 @@ bool checkEncryptionHeader(unsigned char* header)
     unsigned char expected = entryHasDescriptor ? static_cast<unsigned char>(localEntryHeader.modTime >> 8)
                                                 : static_cast<unsigned char>(localEntryHeader.crc32 >> 24);
     return header[ENCRYPTION_HEADER_SIZE - 1] == expected;
+}
+
+void readAesField(unsigned length)
+{
+    unsigned char extra[AES_FIELD_SEARCH_SIZE];
+    unsigned read = length < AES_FIELD_SEARCH_SIZE ? length : AES_FIELD_SEARCH_SIZE;
+    readArchive(extra, read, LOCAL_HEADER_READ_ERROR);
+    skipArchive(length - read);
+    findAesField(extra, read, &aesField);
+}
+
+int readAesHeader()
+{
+    if (!storedPassword) return 0;
+    unsigned saltSize = aesSaltSize(aesField.strength);
+    unsigned overhead = saltSize + AES_VERIFIER_SIZE + AES_AUTH_CODE_SIZE;
+    if (archiveInput.remaining < overhead) readError(HEADER_READ_ERROR);
+    unsigned char header[AES_MAX_SALT_SIZE + AES_VERIFIER_SIZE];
+    readArchive(header, saltSize + AES_VERIFIER_SIZE, HEADER_READ_ERROR);
+    archiveInput.remaining -= overhead;
+    const unsigned char* password = reinterpret_cast<const unsigned char*>(storedPassword);
+    return startAesEntry(password, textLength(storedPassword), aesField.strength, header, header + saltSize) ? 1 : 0;
+}
+
+bool checkAesAuthCode()
+{
+    unsigned char code[AES_AUTH_CODE_SIZE];
+    readEntryData(code, AES_AUTH_CODE_SIZE);
+    return finishAesEntry(code);
 }

@@ -4,6 +4,8 @@
 #include "archive_reads.h"
 #include "entry_stream.h"
 #include "entry_output.h"
+#include "aes_field.h"
+#include "../decode/aes_entry.h"
 #include "../decode/zip_cipher.h"
 #include "volumes.h"
 #include "../stub/program_state.h"
@@ -50,9 +52,19 @@ uint32_t refillInput()
     uint32_t got = readDataChunk(wanted);
     archiveInput.remaining -= got;
     // The keys run on from the password check through every refill of the entry.
-    if (entryEncrypted) decryptBytes(archiveInput.buffer, got);
+    if (aesField.strength) aesDecryptBytes(archiveInput.buffer, got);
+    else if (entryEncrypted) decryptBytes(archiveInput.buffer, got);
     archiveInput.cursor = archiveInput.buffer;
     // nextByte takes the first byte right away.
     archiveInput.available = static_cast<int32_t>(got) - 1;
     return got;
+}
+
+void readEntryData(void* destination, unsigned count)
+{
+    UINT got = _lread(archiveInput.file, destination, count);
+    if (got == count) return;
+    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(2);
+    switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
+    readArchive(static_cast<unsigned char*>(destination) + got, count - got, 2);
 }

@@ -2,7 +2,9 @@
 // CRC compare, the progress it drives, and the read and write error reports.
 #include <windows.h>
 #include "entry_output.h"
+#include "aes_field.h"
 #include "archive_reads.h"
+#include "encryption_header.h"
 #include "entry_stream.h"
 #include "crc32.h"
 #include "dos_time.h"
@@ -138,21 +140,28 @@ void decodeEntry()
     entryOutput.cursor = entryOutput.buffer;
     createOutputFile();
     int streamResult = INFLATE_OK;
+    // An AES entry's header names method 99; its field names the method under it.
+    uint16_t method = aesField.strength ? aesField.method : localEntryHeader.method;
     if (archiveInput.remaining > 0) {
-        if (localEntryHeader.method == METHOD_STORED) {
+        if (method == METHOD_STORED) {
             showUnzipping();
             copyStored();
-        } else if (localEntryHeader.method == METHOD_DEFLATED) {
+        } else if (method == METHOD_DEFLATED) {
             showUnzipping();
             streamResult = decodeStream();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }
         // A stream that ended before its compressed size leaves the archive
-        // inside the entry's data; the walk goes on behind it.
-        skipArchive(archiveInput.remaining);
+        // inside the entry's data; the walk goes on behind it. An AES entry's
+        // code covers all of its data, so the rest is read, not stepped over.
+        if (aesField.strength)
+            while (refillInput() > 0) {}
+        else
+            skipArchive(archiveInput.remaining);
         archiveInput.remaining = 0;
     }
+    bool authentic = !aesField.strength || checkAesAuthCode();
     ++filesDone;
     if (entryOutput.count > 0) writeCollected();
     setEntryFileTime();
@@ -160,9 +169,11 @@ void decodeEntry()
     entryOutput.file = NO_FILE;
     // A stream that failed, or output of another size than the header's, is
     // damaged even when the CRC happens to match (an empty file has CRC 0).
+    // An AE-2 entry stores no CRC; its authentication code stands for it.
     uint32_t crc = ~entryOutput.crc;
+    bool crcStored = !aesField.strength || aesField.version == AES_VERSION_AE1;
     if (streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
-        crc != localEntryHeader.crc32)
+        (crcStored && crc != localEntryHeader.crc32) || !authentic)
         reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
 }

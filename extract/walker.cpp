@@ -3,6 +3,7 @@
 // records are only stepped over.
 #include <windows.h>
 #include "walker.h"
+#include "aes_field.h"
 #include "archive_reads.h"
 #include "encryption_header.h"
 #include "entry_output.h"
@@ -14,6 +15,7 @@
 #include "messages.h"
 #include "volumes.h"
 #include "../catalogue/catalogue.h"
+#include "../decode/aes_entry.h"
 #include "../stub/program_state.h"
 #include "../stub/recovery.h"
 #include "../stub/startup.h"
@@ -64,6 +66,15 @@ static void processFolderEntry()
     if (localEntryHeader.uncompressedSize == 0) skipArchive(localEntryHeader.compressedSize);
 }
 
+// 1 when the held password fits the encrypted entry. A method 99 entry
+// without a usable 0x9901 field is left to decodeEntry, which refuses its method.
+static int passwordFits()
+{
+    if (aesField.strength) return readAesHeader();
+    if (localEntryHeader.method == METHOD_AES) return 1;
+    return readEncryptionHeader();
+}
+
 static void processFileEntry()
 {
     joinTargetPath();
@@ -73,7 +84,7 @@ static void processFileEntry()
         return;
     }
     archiveInput.remaining = localEntryHeader.compressedSize;
-    if (entryEncrypted && !readEncryptionHeader())
+    if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
     decodeEntry();
 }
@@ -84,7 +95,10 @@ static void processLocalEntry()
     entryEncrypted = (localEntryHeader.gpFlags & GP_ENCRYPTED) != 0;
     entryHasDescriptor = (localEntryHeader.gpFlags & GP_DATA_DESCRIPTOR) != 0;
     readEntryName(localEntryHeader.nameLength);
-    skipArchive(localEntryHeader.extraLength);
+    // Only an AES entry has anything the stub needs in its extra field.
+    aesField.strength = 0;
+    if (localEntryHeader.method == METHOD_AES && entryEncrypted) readAesField(localEntryHeader.extraLength);
+    else skipArchive(localEntryHeader.extraLength);
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     refuseUnsafeName();
     // A safe name holds no NUL, so its text ends where nameLength says.
@@ -157,10 +171,14 @@ int runExtraction()
         forgetTargetFolders();
         positionInput();
         walkArchive();
-    } else if (entryOutput.file != NO_FILE) {
-        // The entry that failed stays on disk as far as it was written.
-        _lclose(entryOutput.file);
-        entryOutput.file = NO_FILE;
+    } else {
+        // The keys of an AES entry that failed go with it.
+        wipeAesEntry();
+        if (entryOutput.file != NO_FILE) {
+            // The entry that failed stays on disk as far as it was written.
+            _lclose(entryOutput.file);
+            entryOutput.file = NO_FILE;
+        }
     }
     SetCursor(arrowCursor);
     disarmRecoveryPoint();

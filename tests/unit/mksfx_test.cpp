@@ -82,6 +82,7 @@ struct TestEntry {
     uint16_t flags = 0;
     std::string data = "abc";
     uint32_t uncompressedSize = 3;
+    std::string localExtra;
 };
 
 // Local records (with a descriptor after each bit-3 entry), central
@@ -103,8 +104,9 @@ std::vector<uint8_t> makeZip(const std::vector<TestEntry>& entries)
         appendU32(zip, descriptor ? 0 : uint32_t(e.data.size()));
         appendU32(zip, descriptor ? 0 : e.uncompressedSize);
         appendU16(zip, uint16_t(e.name.size()));
-        appendU16(zip, 0);
+        appendU16(zip, uint16_t(e.localExtra.size()));
         zip.insert(zip.end(), e.name.begin(), e.name.end());
+        zip.insert(zip.end(), e.localExtra.begin(), e.localExtra.end());
         zip.insert(zip.end(), e.data.begin(), e.data.end());
         if (descriptor) {
             appendU32(zip, ZIP_DESCRIPTOR_SIGNATURE);
@@ -153,6 +155,16 @@ TestEntry withMethod(uint16_t method, uint16_t flags = 0)
     TestEntry entry = named("file.bin");
     entry.method = method;
     entry.flags = flags;
+    return entry;
+}
+
+// An AES entry with its 0x9901 field (AE-2, the strength and inner method
+// given) and `dataSize` bytes of data: 28 hold the salt, check value and code of AES-256.
+TestEntry aesEntry(uint8_t strength, uint8_t innerMethod, size_t dataSize)
+{
+    TestEntry entry = withMethod(99, ZIP_FLAG_ENCRYPTED);
+    entry.localExtra = std::string("\x01\x99\x07\x00\x02\x00" "AE", 8) + char(strength) + char(innerMethod) + '\0';
+    entry.data.assign(dataSize, 'a');
     return entry;
 }
 
@@ -233,8 +245,12 @@ const Refusal REFUSALS[] = {
     {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
     {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
     {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
-    {"AES method 99", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD,
-     "entry \"file.bin\": AES encryption is not supported; the stub unzips only traditional zip encryption"},
+    {"AES method 99 without its extra field", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD,
+     "entry \"file.bin\": method 99 without a usable AES extra field"},
+    {"AES strength 4", ZIP_INPUT, {aesEntry(4, 8, 40)}, {}, STUB_GOOD, "without a usable AES extra field"},
+    {"AES without the encrypted flag", ZIP_INPUT, {withMethod(99, 0)}, {}, STUB_GOOD, "without the encrypted flag"},
+    {"AES-256 data of 27 bytes", ZIP_INPUT, {aesEntry(3, 8, 27)}, {}, STUB_GOOD, "cannot hold its salt"},
+    {"AES over method 14", ZIP_INPUT, {aesEntry(3, 14, 40)}, {}, STUB_GOOD, "method 14"},
     {"--password with a zip input", ZIP_INPUT, {named("a")}, {"--password", "x"}, STUB_GOOD, "folder INPUT only"},
     {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
     {"--password of 255 bytes", ZIP_INPUT, {named("a")}, {"--password", std::string(255, 'p')}, STUB_GOOD,
@@ -337,7 +353,7 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     TestEntry folder = withSize("dir/", 0);
     folder.data = "";
     std::vector<TestEntry> entries = {folder, named(std::string(200, 'n')), plainWithDescriptor,
-                                      encryptedWithDescriptor};
+                                      encryptedWithDescriptor, aesEntry(3, 8, 28)};
     fs::path input = dir / "input.zip";
     writeFile(input, makeZip(entries));
     std::string err;
@@ -353,7 +369,7 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(archiveOffset, settingsOffset + 5);  // five empty strings
     EXPECT_EQ(readU32(&sfx[archiveOffset]), ZIP_LOCAL_SIGNATURE);
     EXPECT_EQ(readU32(&sfx[readHeaderU32(sfx, header, STUB_OFFSET_END_RECORD)]), ZIP_END_SIGNATURE);
-    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 9u);
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 12u);
     // The encrypted entry makes the stub ask for the password before its first run.
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP | SFX_ASK_PASSWORD);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_ENTRY_POINT), 0x1010u);

@@ -41,6 +41,16 @@ void readArchive(void* destination, unsigned count, int errorCode)
     if (got != count) readError(errorCode);
 }
 
+void skipArchive(uint32_t count)
+{
+    fakeArchive.position = std::min<size_t>(fakeArchive.data.size(), fakeArchive.position + count);
+}
+
+void readEntryData(void* destination, unsigned count)
+{
+    readArchive(destination, count, 2);
+}
+
 void readError(int code)
 {
     throw ReadFailed{code};

@@ -1,5 +1,9 @@
 #include "entry_checks.h"
 #include "build_error.h"
+#include <algorithm>
+#include "zip_rewrite.h"
+#include "decode/aes_entry.h"
+#include "extract/aes_field.h"
 #include "extract/name_rule.h"
 
 static bool isSeparator(char c)
@@ -35,18 +39,38 @@ static BuildError refused(const ZipEntry& entry, const std::string& why)
     return BuildError("entry \"" + printableName(entry.name) + "\": " + why);
 }
 
+// An AES entry as the stub reads it: the encrypted flag, a usable 0x9901
+// field where the stub looks for it (the local extra field as it will be
+// written), and room for salt, check value and code. Returns the method
+// under the encryption.
+static uint16_t checkAesEntry(const ZipEntry& entry)
+{
+    if (!(entry.gpFlags & ZIP_FLAG_ENCRYPTED)) throw refused(entry, "method 99 (AES) without the encrypted flag");
+    std::vector<uint8_t> extra = cleanExtraField(entry.localExtra);
+    unsigned searched = unsigned(std::min<size_t>(extra.size(), AES_FIELD_SEARCH_SIZE));
+    AesField field;
+    if (!findAesField(extra.data(), searched, &field))
+        throw refused(entry, "method 99 without a usable AES extra field (0x9901, vendor AE, version 1 or 2, "
+                             "128, 192 or 256 bits)");
+    uint32_t overhead = aesSaltSize(field.strength) + AES_VERIFIER_SIZE + AES_AUTH_CODE_SIZE;
+    if (entry.compressedSize < overhead)
+        throw refused(entry, "AES data of " + std::to_string(entry.compressedSize) +
+                                 " bytes cannot hold its salt, check value and code (" + std::to_string(overhead) +
+                                 " bytes)");
+    return field.method;
+}
+
 void checkEntry(const ZipEntry& entry)
 {
     if (entry.name.size() > ENTRY_NAME_MAX)
         throw refused(entry, "name is " + std::to_string(entry.name.size()) + " bytes long; at most " +
                                  std::to_string(ENTRY_NAME_MAX) + " are allowed");
     if (const char* reason = unsafeNameReason(entry.name)) throw refused(entry, std::string("unsafe name: ") + reason);
-    if (entry.method == ZIP_METHOD_AES)
-        throw refused(entry, "AES encryption is not supported; the stub unzips only traditional zip encryption");
     if (entry.gpFlags & (ZIP_FLAG_STRONG_ENCRYPTION | ZIP_FLAG_MASKED_HEADERS))
-        throw refused(entry, "strong encryption is not supported; the stub unzips only traditional zip encryption");
-    if (entry.method != ZIP_METHOD_STORED && entry.method != ZIP_METHOD_DEFLATED)
-        throw refused(entry, "compression method " + std::to_string(entry.method) +
+        throw refused(entry, "strong encryption is not supported; the stub unzips traditional zip encryption and AES");
+    uint16_t method = entry.method == ZIP_METHOD_AES ? checkAesEntry(entry) : entry.method;
+    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED)
+        throw refused(entry, "compression method " + std::to_string(method) +
                                  " is not supported (only 0 stored and 8 deflated)");
     // The stub leaves the data of a folder entry with a non-zero size in place
     // and then fails on it as a broken record.

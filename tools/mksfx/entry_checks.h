@@ -16,7 +16,7 @@ const char* unsafeNameReason(const std::string& name);
 // Throws BuildError for an entry the stub cannot process.
 void checkEntry(const ZipEntry& entry);
 
-// True when any entry carries traditional encryption.
+// True when any entry is encrypted (traditional or AES).
 bool holdsEncryptedEntries(const ZipArchive& archive);
 
 // Checks every entry and returns the sum of the uncompressed sizes, which
