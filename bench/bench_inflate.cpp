@@ -4,7 +4,8 @@
 // output for both, the CRC-32 alone for both, and as its last line
 // "inflate speed vs zlib: R" with R = ours / zlib. Beside it, the cost of
 // traditional zip decryption: the same streams encrypted, decrypted in place
-// in refills of 2048 bytes as the stub does, then inflated and checked.
+// in refills of 2048 bytes as the stub does, then inflated and checked; and
+// the same for AES-256 entries (aes_bench.cpp).
 //
 // Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
 #include <zlib.h>
@@ -16,6 +17,7 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
+#include "aes_bench.h"
 #include "decode/inflate.h"
 #include "decode/zip_cipher.h"
 #include "extract/crc32.h"
@@ -241,6 +243,9 @@ int main(int argc, char** argv)
     double decryptingSpeed = total / decrypting / 1e6;
     std::printf("decrypt + inflate + crc-32: ours %8.1f MB/s   without decryption %8.1f MB/s   ratio %.2f\n",
                 decryptingSpeed, ourSpeed, decryptingSpeed / ourSpeed);
+    std::vector<BenchStream> streams;
+    for (const Entry& entry : entries) streams.push_back({&entry.packed, entry.data.size()});
+    benchAesDecryption(streams, ROUNDS);
     std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
     return 0;
 }

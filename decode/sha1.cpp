@@ -26,38 +26,53 @@ static inline void writeBig32(unsigned char* bytes, uint32_t value)
     bytes[3] = static_cast<unsigned char>(value);
 }
 
-// One compression of a 64-byte block. The message schedule is kept as a
-// ring of its last 16 words, all any round needs.
+// The message schedule, kept as a ring of its last 16 words: all any round needs.
+static inline uint32_t scheduleWord(uint32_t* schedule, unsigned round)
+{
+    if (round < 16) return schedule[round];
+    uint32_t word = rotateLeft(schedule[(round + 13) & 15] ^ schedule[(round + 8) & 15] ^
+                                   schedule[(round + 2) & 15] ^ schedule[round & 15], 1);
+    schedule[round & 15] = word;
+    return word;
+}
+
+struct Sha1Registers {
+    uint32_t a, b, c, d, e;
+};
+
+static inline void sha1Round(Sha1Registers& r, uint32_t mixed, uint32_t constant, uint32_t word)
+{
+    uint32_t next = rotateLeft(r.a, 5) + mixed + r.e + constant + word;
+    r.e = r.d;
+    r.d = r.c;
+    r.c = rotateLeft(r.b, 30);
+    r.b = r.a;
+    r.a = next;
+}
+
+// One compression of a 64-byte block: four groups of 20 rounds, each with
+// its own mixing function and constant. Looping over each group apart keeps
+// the choice of function out of the rounds, which the key derivation runs
+// 160,000 times per entry.
 static void compressBlock(uint32_t* hash, const unsigned char* block)
 {
     uint32_t schedule[16];
     for (unsigned i = 0; i < 16; ++i) schedule[i] = readBig32(block + 4 * i);
-    uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3], e = hash[4];
-    for (unsigned round = 0; round < 80; ++round) {
-        uint32_t word;
-        if (round < 16) {
-            word = schedule[round];
-        } else {
-            word = rotateLeft(schedule[(round + 13) & 15] ^ schedule[(round + 8) & 15] ^
-                                  schedule[(round + 2) & 15] ^ schedule[round & 15], 1);
-            schedule[round & 15] = word;
-        }
-        uint32_t mixed;
-        if (round < 20) mixed = (b & c) | (~b & d);
-        else if (round < 40 || round >= 60) mixed = b ^ c ^ d;
-        else mixed = (b & c) | (b & d) | (c & d);
-        uint32_t next = rotateLeft(a, 5) + mixed + e + SHA1_ROUND_CONSTANTS[round / 20] + word;
-        e = d;
-        d = c;
-        c = rotateLeft(b, 30);
-        b = a;
-        a = next;
-    }
-    hash[0] += a;
-    hash[1] += b;
-    hash[2] += c;
-    hash[3] += d;
-    hash[4] += e;
+    Sha1Registers r = {hash[0], hash[1], hash[2], hash[3], hash[4]};
+    unsigned round = 0;
+    for (; round < 20; ++round)
+        sha1Round(r, r.d ^ (r.b & (r.c ^ r.d)), SHA1_ROUND_CONSTANTS[0], scheduleWord(schedule, round));
+    for (; round < 40; ++round)
+        sha1Round(r, r.b ^ r.c ^ r.d, SHA1_ROUND_CONSTANTS[1], scheduleWord(schedule, round));
+    for (; round < 60; ++round)
+        sha1Round(r, (r.b & r.c) | (r.d & (r.b | r.c)), SHA1_ROUND_CONSTANTS[2], scheduleWord(schedule, round));
+    for (; round < 80; ++round)
+        sha1Round(r, r.b ^ r.c ^ r.d, SHA1_ROUND_CONSTANTS[3], scheduleWord(schedule, round));
+    hash[0] += r.a;
+    hash[1] += r.b;
+    hash[2] += r.c;
+    hash[3] += r.d;
+    hash[4] += r.e;
     wipeBytes(schedule, sizeof schedule);
 }
 
@@ -136,12 +151,35 @@ void hmacSha1Finish(HmacSha1* mac, unsigned char* digest)
     sha1Finish(&mac->outer, digest);
 }
 
+// The last block of an HMAC whose message is one digest: the digest, the
+// end mark, and the length of the pad block and the digest in bits.
+static void digestBlock(unsigned char* block)
+{
+    fillBytes(block + SHA1_DIGEST_SIZE, 0, SHA1_BLOCK_SIZE - SHA1_DIGEST_SIZE);
+    block[SHA1_DIGEST_SIZE] = 0x80;
+    writeBig32(block + SHA1_BLOCK_SIZE - 4, (SHA1_BLOCK_SIZE + SHA1_DIGEST_SIZE) * 8);
+}
+
+// HMAC of the digest at the start of `block` (laid out by digestBlock), in
+// place: one compression from each keyed state.
+static void hmacOfDigest(const HmacSha1* keyed, unsigned char* block)
+{
+    uint32_t hash[5];
+    const Sha1State* states[2] = {&keyed->inner, &keyed->outer};
+    for (const Sha1State* state : states) {
+        copyBytes(hash, state->hash, sizeof hash);
+        compressBlock(hash, block);
+        for (unsigned i = 0; i < 5; ++i) writeBig32(block + 4 * i, hash[i]);
+    }
+    wipeBytes(hash, sizeof hash);
+}
+
 void pbkdf2HmacSha1(const unsigned char* password, unsigned passwordLength, const unsigned char* salt,
                     unsigned saltLength, unsigned iterations, unsigned char* key, unsigned length)
 {
     HmacSha1 keyed, mac;
     hmacSha1Start(&keyed, password, passwordLength);
-    unsigned char block[SHA1_DIGEST_SIZE], sum[SHA1_DIGEST_SIZE];
+    unsigned char block[SHA1_BLOCK_SIZE], sum[SHA1_DIGEST_SIZE];
     for (uint32_t index = 1; length > 0; ++index) {
         unsigned char counter[4];
         writeBig32(counter, index);
@@ -150,10 +188,10 @@ void pbkdf2HmacSha1(const unsigned char* password, unsigned passwordLength, cons
         hmacSha1Add(&mac, counter, sizeof counter);
         hmacSha1Finish(&mac, block);
         copyBytes(sum, block, SHA1_DIGEST_SIZE);
+        // Every further round hashes the previous round's digest alone.
+        digestBlock(block);
         for (unsigned round = 1; round < iterations; ++round) {
-            mac = keyed;
-            hmacSha1Add(&mac, block, SHA1_DIGEST_SIZE);
-            hmacSha1Finish(&mac, block);
+            hmacOfDigest(&keyed, block);
             for (unsigned i = 0; i < SHA1_DIGEST_SIZE; ++i) sum[i] ^= block[i];
         }
         unsigned taken = length < SHA1_DIGEST_SIZE ? length : SHA1_DIGEST_SIZE;

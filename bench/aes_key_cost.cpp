@@ -1,0 +1,70 @@
+// The AES key derivation's cost per entry under Wine (or Windows): the
+// stub's own PBKDF2 code, built with the stub's options, run as the stub
+// runs it for one AES-256 and one AES-128 entry, many times over. Prints the
+// milliseconds per entry on standard output; bench-inflate prints the same
+// figure natively.
+//
+//   bench-aes-key.exe [COUNT]   (default 100 derivations of each strength)
+#include <windows.h>
+#include "decode/aes_entry.h"
+
+const unsigned DEFAULT_COUNT = 100;
+const unsigned char PASSWORD[] = "bench password";
+const unsigned char SALT[AES_MAX_SALT_SIZE] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+static unsigned countFrom(const char* commandLine)
+{
+    // The program name, then the first number, if any.
+    unsigned count = 0;
+    bool quoted = false;
+    for (; *commandLine && (quoted || *commandLine != ' '); ++commandLine)
+        if (*commandLine == '"') quoted = !quoted;
+    for (; *commandLine; ++commandLine)
+        if (*commandLine >= '0' && *commandLine <= '9') count = count * 10 + unsigned(*commandLine - '0');
+    return count ? count : DEFAULT_COUNT;
+}
+
+typedef BOOL(WINAPI* GetProcessTimesCall)(HANDLE, FILETIME*, FILETIME*, FILETIME*, FILETIME*);
+
+// The processor time this process has used, in units of 100 ns: on a busy
+// machine the clock on the wall would count other programs' turns too.
+// Windows 95 has no such count; there the performance counter stands in.
+static ULONGLONG processTime()
+{
+    static GetProcessTimesCall getProcessTimes =
+        reinterpret_cast<GetProcessTimesCall>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessTimes")));
+    FILETIME created, ended, kernel, user;
+    if (getProcessTimes && getProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return (ULONGLONG(kernel.dwHighDateTime + user.dwHighDateTime) << 32) + kernel.dwLowDateTime +
+               user.dwLowDateTime;
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return ULONGLONG(now.QuadPart) * 10000000 / ULONGLONG(frequency.QuadPart);
+}
+
+// Microseconds of processor time per derivation.
+static unsigned microsecondsPerEntry(unsigned strength, unsigned count)
+{
+    unsigned char derived[2 * AES_MAX_KEY_SIZE + AES_VERIFIER_SIZE];
+    unsigned keySize = aesKeySize(strength);
+    ULONGLONG start = processTime();
+    for (unsigned i = 0; i < count; ++i)
+        pbkdf2HmacSha1(PASSWORD, sizeof PASSWORD - 1, SALT, aesSaltSize(strength), AES_KEY_ITERATIONS, derived,
+                       2 * keySize + AES_VERIFIER_SIZE);
+    return unsigned((processTime() - start) / 10 / count);
+}
+
+extern "C" void WINAPI entryPoint()
+{
+    unsigned count = countFrom(GetCommandLineA());
+    unsigned aes256 = microsecondsPerEntry(AES_STRENGTH_256, count);
+    unsigned aes128 = microsecondsPerEntry(AES_STRENGTH_128, count);
+    char line[200];
+    int length = wsprintfA(line, "AES key derivation per entry (%u runs): AES-256 %u.%02u ms   AES-128 %u.%02u ms\r\n",
+                           count, aes256 / 1000, aes256 % 1000 / 10, aes128 / 1000, aes128 % 1000 / 10);
+    DWORD written;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, DWORD(length), &written, 0);
+    ExitProcess(0);
+}
