@@ -102,18 +102,17 @@ void sha1Add(Sha1State* state, const unsigned char* bytes, uint32_t count)
 
 void sha1Finish(Sha1State* state, unsigned char* digest)
 {
+    // The end mark, zeros up to the last 8 bytes of a block, then the length.
+    unsigned char lengthField[SHA1_LENGTH_FIELD];
     uint64_t bits = state->length * 8;
-    unsigned held = unsigned(state->length % SHA1_BLOCK_SIZE);
-    state->block[held++] = 0x80;
-    if (held > SHA1_BLOCK_SIZE - SHA1_LENGTH_FIELD) {
-        fillBytes(state->block + held, 0, SHA1_BLOCK_SIZE - held);
-        compressBlock(state->hash, state->block);
-        held = 0;
-    }
-    fillBytes(state->block + held, 0, SHA1_BLOCK_SIZE - SHA1_LENGTH_FIELD - held);
-    writeBig32(state->block + SHA1_BLOCK_SIZE - 8, uint32_t(bits >> 32));
-    writeBig32(state->block + SHA1_BLOCK_SIZE - 4, uint32_t(bits));
-    compressBlock(state->hash, state->block);
+    writeBig32(lengthField, uint32_t(bits >> 32));
+    writeBig32(lengthField + 4, uint32_t(bits));
+    unsigned char padding = 0x80;
+    do {
+        sha1Add(state, &padding, 1);
+        padding = 0;
+    } while (state->length % SHA1_BLOCK_SIZE != SHA1_BLOCK_SIZE - SHA1_LENGTH_FIELD);
+    sha1Add(state, lengthField, SHA1_LENGTH_FIELD);
     for (unsigned i = 0; i < 5; ++i) writeBig32(digest + 4 * i, state->hash[i]);
     wipeBytes(state, sizeof *state);
 }
