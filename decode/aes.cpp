@@ -1,9 +1,13 @@
 #include "aes.h"
 
-// The S-box lives in writable memory and is computed on first use: the
-// image carries the few instructions that make it instead of its 256 bytes.
-// sBox[0] is 0x63 once built, never 0.
+// The S-box and the round table live in writable memory and are computed
+// on first use: the image carries the few instructions that make them
+// instead of their 1,280 bytes. sBox[0] is 0x63 once built, never 0.
 static unsigned char sBox[256];
+// SubBytes and MixColumns of one byte in row 0 of a column: the column's
+// four bytes, low to high, are 2s, s, s and 3s for s = sBox[x]. A byte in
+// row r contributes the same word rotated left by 8r bits.
+static uint32_t roundTable[256];
 
 static inline unsigned char rotateByte(unsigned char value, unsigned bits)
 {
@@ -26,6 +30,11 @@ static void buildSBox()
                                              rotateByte(q, 4) ^ 0x63);
     } while (p != 1);
     sBox[0] = 0x63;
+    for (unsigned x = 0; x < 256; ++x) {
+        uint32_t s = sBox[x];
+        uint32_t doubled = (s << 1) ^ (s & 0x80 ? 0x11B : 0);
+        roundTable[x] = doubled | s << 8 | s << 16 | (doubled ^ s) << 24;
+    }
 }
 
 static inline uint32_t rotateRight(uint32_t value, unsigned bits)
@@ -42,20 +51,6 @@ static inline uint32_t subWord(uint32_t word)
 {
     return uint32_t(sBox[word & 0xFF]) | uint32_t(sBox[(word >> 8) & 0xFF]) << 8 |
            uint32_t(sBox[(word >> 16) & 0xFF]) << 16 | uint32_t(sBox[word >> 24]) << 24;
-}
-
-// Multiplication by 2 in the field, in each of the four bytes at once.
-static inline uint32_t doubleBytes(uint32_t word)
-{
-    return ((word & 0x7F7F7F7Fu) << 1) ^ (((word >> 7) & 0x01010101u) * 0x1B);
-}
-
-// MixColumns of one column, bytes a0..a3 from low to high: byte i becomes
-// 2(a_i ^ a_i+1) ^ a_i+1 ^ a_i+2 ^ a_i+3, that is 2a_i ^ 3a_i+1 ^ a_i+2 ^ a_i+3.
-static inline uint32_t mixColumn(uint32_t column)
-{
-    uint32_t pairs = column ^ rotateRight(column, 8);
-    return doubleBytes(pairs) ^ rotateRight(column, 8) ^ rotateRight(pairs, 16);
 }
 
 void aesExpandKey(AesKey* key, const unsigned char* bytes, unsigned keyLength)
@@ -86,6 +81,19 @@ static inline uint32_t shiftedColumn(const uint32_t* state, unsigned c)
            uint32_t(sBox[(state[(c + 2) & 3] >> 16) & 0xFF]) << 16 | uint32_t(sBox[state[(c + 3) & 3] >> 24]) << 24;
 }
 
+static inline uint32_t rotateLeft(uint32_t value, unsigned bits)
+{
+    return (value << bits) | (value >> (32 - bits));
+}
+
+// SubBytes, ShiftRows and MixColumns of one column through the round table.
+static inline uint32_t mixedColumn(const uint32_t* state, unsigned c)
+{
+    return roundTable[state[c] & 0xFF] ^ rotateLeft(roundTable[(state[(c + 1) & 3] >> 8) & 0xFF], 8) ^
+           rotateLeft(roundTable[(state[(c + 2) & 3] >> 16) & 0xFF], 16) ^
+           rotateLeft(roundTable[state[(c + 3) & 3] >> 24], 24);
+}
+
 void aesEncryptBlock(const AesKey* key, const unsigned char* in, unsigned char* out)
 {
     const uint32_t* roundKey = key->roundKeys;
@@ -93,12 +101,9 @@ void aesEncryptBlock(const AesKey* key, const unsigned char* in, unsigned char* 
     for (unsigned c = 0; c < 4; ++c) state[c] = readLittle32(in + 4 * c) ^ roundKey[c];
     for (unsigned round = 1; round <= key->rounds; ++round) {
         roundKey += 4;
-        for (unsigned c = 0; c < 4; ++c) {
-            uint32_t column = shiftedColumn(state, c);
-            // The last round leaves MixColumns out.
-            if (round < key->rounds) column = mixColumn(column);
-            next[c] = column ^ roundKey[c];
-        }
+        // The last round leaves MixColumns out.
+        for (unsigned c = 0; c < 4; ++c)
+            next[c] = (round < key->rounds ? mixedColumn(state, c) : shiftedColumn(state, c)) ^ roundKey[c];
         for (unsigned c = 0; c < 4; ++c) state[c] = next[c];
     }
     for (unsigned c = 0; c < 4; ++c)
