@@ -33,11 +33,7 @@ double seconds()
 // The check value for the bench password and salt, as a writer stores it.
 void checkValue(unsigned strength, unsigned char* verifier)
 {
-    unsigned keySize = aesKeySize(strength);
-    unsigned char derived[2 * AES_MAX_KEY_SIZE + AES_VERIFIER_SIZE];
-    pbkdf2HmacSha1(BENCH_PASSWORD, sizeof BENCH_PASSWORD - 1, BENCH_SALT, aesSaltSize(strength),
-                   AES_KEY_ITERATIONS, derived, 2 * keySize + AES_VERIFIER_SIZE);
-    std::memcpy(verifier, derived + 2 * keySize, AES_VERIFIER_SIZE);
+    deriveAesKeys(BENCH_PASSWORD, sizeof BENCH_PASSWORD - 1, strength, BENCH_SALT, verifier);
 }
 
 void startEntry(unsigned strength, const unsigned char* verifier)

@@ -13,22 +13,29 @@ unsigned aesSaltSize(unsigned strength)
     return aesKeySize(strength) / 2;
 }
 
-bool startAesEntry(const unsigned char* password, unsigned passwordLength, unsigned strength,
-                   const unsigned char* salt, const unsigned char* verifier)
+void deriveAesKeys(const unsigned char* password, unsigned passwordLength, unsigned strength,
+                   const unsigned char* salt, unsigned char* verifier)
 {
     // The derived bytes: the AES key, the HMAC key of the same size, then the check value.
     unsigned keySize = aesKeySize(strength);
     unsigned char derived[2 * AES_MAX_KEY_SIZE + AES_VERIFIER_SIZE];
-    unsigned derivedSize = 2 * keySize + AES_VERIFIER_SIZE;
-    pbkdf2HmacSha1(password, passwordLength, salt, aesSaltSize(strength), AES_KEY_ITERATIONS, derived, derivedSize);
-    bool matches = derived[2 * keySize] == verifier[0] && derived[2 * keySize + 1] == verifier[1];
-    if (matches) {
-        aesExpandKey(&aesEntry.cipher, derived, keySize);
-        hmacSha1Start(&aesEntry.mac, derived + keySize, keySize);
-        fillBytes(aesEntry.counter, 0, AES_BLOCK_SIZE);
-        aesEntry.keystreamUsed = AES_BLOCK_SIZE;
-    }
+    pbkdf2HmacSha1(password, passwordLength, salt, aesSaltSize(strength), AES_KEY_ITERATIONS, derived,
+                   2 * keySize + AES_VERIFIER_SIZE);
+    aesExpandKey(&aesEntry.cipher, derived, keySize);
+    hmacSha1Start(&aesEntry.mac, derived + keySize, keySize);
+    fillBytes(aesEntry.counter, 0, AES_BLOCK_SIZE);
+    aesEntry.keystreamUsed = AES_BLOCK_SIZE;
+    copyBytes(verifier, derived + 2 * keySize, AES_VERIFIER_SIZE);
     wipeBytes(derived, sizeof derived);
+}
+
+bool startAesEntry(const unsigned char* password, unsigned passwordLength, unsigned strength,
+                   const unsigned char* salt, const unsigned char* verifier)
+{
+    unsigned char derived[AES_VERIFIER_SIZE];
+    deriveAesKeys(password, passwordLength, strength, salt, derived);
+    bool matches = derived[0] == verifier[0] && derived[1] == verifier[1];
+    if (!matches) wipeAesEntry();
     return matches;
 }
 

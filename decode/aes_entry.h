@@ -34,9 +34,13 @@ struct AesEntryState {
 extern AesEntryState aesEntry;
 
 // Derives the keys for the password and salt (the salt's size follows from
-// the strength, which must be 1 to 3) and compares the password check value.
-// True when it matches: the state is then ready for the entry's data. False
-// when it does not; nothing of the derived keys is kept.
+// the strength, which must be 1 to 3) and sets the state up for the entry's
+// data; writes the password check value that goes with them (for writers).
+void deriveAesKeys(const unsigned char* password, unsigned passwordLength, unsigned strength,
+                   const unsigned char* salt, unsigned char* verifier);
+// deriveAesKeys, then a comparison with the stored check value. True when
+// it matches: the state is then ready for the entry's data. False when it
+// does not; the derived keys are wiped.
 bool startAesEntry(const unsigned char* password, unsigned passwordLength, unsigned strength,
                    const unsigned char* salt, const unsigned char* verifier);
 // Decryption of the next `count` encrypted bytes in place: the

@@ -20,8 +20,10 @@ MARKER_SIZE = 4
 
 # Stored entries, so that every record's size is known: disk 1 is made to end
 # exactly after the first entry, and the second entry runs over disks 2 and 3.
+# A disk then holds the stub and about 3 KB, so the second entry's 60,000
+# bytes take two disks for any stub between 27 and 57 KB.
 FIRST = ("first.txt", b"the first entry fills disk 1 to its last byte\n" * 60)
-SECOND = ("data/second.bin", bytes((i * 7 + i // 251) & 0xFF for i in range(40000)))
+SECOND = ("data/second.bin", bytes((i * 7 + i // 251) & 0xFF for i in range(60000)))
 THIRD = ("data/third.txt", b"after the volume end\n" * 20)
 
 

@@ -203,7 +203,7 @@ def encrypted_input(work):
 def encrypted_data_runs_on_over_the_next_disk():
     with Workspace("span-encrypted") as work:
         archive, reference = encrypted_input(work)
-        disks = make_set(work.path, archive, size=50000)
+        disks = make_set(work.path, archive, size=70000)
         assert len(disks) == 2 and not starts_with_signature(os.path.join(disks[1], EXE)), disks
         out = work("out")
         insert(disks[0], label(1))
@@ -240,6 +240,48 @@ def encryption_header_cut_by_a_volume_end_is_read_error_14():
             assert program.wait(30) == FAILED_RUN_EXIT
         # The first entry is written; the second fails before its file is made.
         assert files_under(out)[0] == {FIRST[0]: FIRST[1]}, files_under(out)
+
+
+def aes_input(work):
+    """7-Zip's AES-256, stored zip of the input's files, and what 7z x writes from it."""
+    _, source = write_input(work.path)
+    archive = work("aes.zip")
+    names = [name for name, _ in (FIRST, SECOND, THIRD)]
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mx=0", "-mem=AES256", "-p" + PASSWORD, archive, *names], cwd=source,
+                   check=True, stdout=subprocess.DEVNULL)
+    reference = work("reference")
+    tool("7z", "x", "-y", "-bd", "-p" + PASSWORD, "-o" + reference, archive)
+    return archive, reference
+
+
+def aes_code_cut_by_a_volume_end_is_read_on_the_next_disk():
+    """The authentication code behind an AES entry's data is read on, over
+    the change of disk, as the data itself is."""
+    with Workspace("span-aes-code") as work:
+        archive, reference = aes_input(work)
+        disks = make_set(work.path, archive, "--volumes-zip", size=10 ** 9)
+        volume = os.path.join(disks[0], "SETUP.ZIP")
+        with open(volume, "rb") as f:
+            data = f.read()
+        # Six of the second entry's ten code bytes end disk 1.
+        second = data.index(b"PK\x03\x04", data.index(b"PK\x03\x04") + 4)
+        assert struct.unpack_from("<H", data, second + 8)[0] == 99
+        compressed_size, = struct.unpack_from("<I", data, second + 18)
+        name_length, extra_length = struct.unpack_from("<HH", data, second + 26)
+        cut = second + 30 + name_length + extra_length + compressed_size - 4
+        second_disk = os.path.join(os.path.dirname(disks[0]), "disk2")
+        os.makedirs(second_disk)
+        with open(volume, "wb") as f:
+            f.write(data[:cut])
+        with open(os.path.join(second_disk, "SETUP.ZIP"), "wb") as f:
+            f.write(data[cut:])
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            answer_prompt(PASSWORD)
+            next_disks(disks + [second_disk])
+            assert program.wait(60) == 0
+        assert compare_trees(out, reference) == []
 
 
 def startup_asks_for_disk_1_before_the_dialog():
@@ -284,6 +326,7 @@ try:
         startup_asks_for_disk_1_before_the_dialog,
         encrypted_data_runs_on_over_the_next_disk,
         encryption_header_cut_by_a_volume_end_is_read_error_14,
+        aes_code_cut_by_a_volume_end_is_read_on_the_next_disk,
         silent_run_fails_at_the_first_disk_change,
     )
 finally:

@@ -232,6 +232,27 @@ INSTANTIATE_TEST_SUITE_P(Table, AesDamage,
                                            DamageCase{"first code byte", -10}, DamageCase{"last code byte", -1}),
                          rowName<DamageCase>);
 
+// The writer's side (the builder's): keys and check value from a salt, the
+// data encrypted in pieces, the code behind it; our reader takes it back.
+TEST(AesEntry, WhatTheWriterSealsTheReaderOpens)
+{
+    const unsigned char password[] = "builder's password";
+    const unsigned char salt[AES_MAX_SALT_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    Bytes plain = mixedSample(5000, 3), data = plain;
+    unsigned char verifier[AES_VERIFIER_SIZE], code[AES_AUTH_CODE_SIZE];
+    deriveAesKeys(password, sizeof password - 1, AES_STRENGTH_256, salt, verifier);
+    for (size_t at = 0; at < data.size(); at += 999)
+        aesEncryptBytes(data.data() + at, uint32_t(std::min<size_t>(999, data.size() - at)));
+    aesAuthCode(code);
+    wipeAesEntry();
+    EXPECT_FALSE(data == plain);
+
+    ASSERT_TRUE(startAesEntry(password, sizeof password - 1, AES_STRENGTH_256, salt, verifier));
+    aesDecryptBytes(data.data(), uint32_t(data.size()));
+    EXPECT_TRUE(finishAesEntry(code));
+    EXPECT_TRUE(data == plain);
+}
+
 TEST(AesEntry, KeysAreWipedAfterTheEntry)
 {
     presentEntry(sevenZipEntry(), testPassword);
