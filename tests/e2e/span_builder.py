@@ -39,7 +39,7 @@ def sets_round_trip_through_info_zip():
         (None, [], EXE),
         (None, ["--volumes-zip"], "SETUP.ZIP"),
         (45000, ["--volumes-zip", "--info", "spread over disks"], "SETUP.ZIP"),
-        (40001, [], EXE),
+        (50001, [], EXE),
     ]
     for size, options, volume in cases:
         with Workspace("span-join") as work:
