@@ -1,5 +1,6 @@
 // The process-wide state of the extraction engine: the input that feeds an
-// entry's bytes, the output that collects decoded bytes, the current local
+// entry's bytes and the output that collects decoded bytes (their records are
+// declared with the decoder's needs, stream_ends.h), the current local
 // header and the progress counters. Free of Win32 types so that the pure
 // parts (decoder, CRC, memory mode) build natively too; file handles are the
 // HFILE values of the _l* calls, which are plain ints.
