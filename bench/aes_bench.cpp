@@ -7,7 +7,7 @@
 #include <ctime>
 #include "decode/aes_entry.h"
 #include "decode/inflate.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/entry_stream.h"
 
 namespace {

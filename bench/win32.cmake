@@ -8,7 +8,7 @@ target_link_libraries(wine-noop PRIVATE ${STUB_LIBRARIES})
 # The AES key derivation's cost per entry, with the stub's own code and options.
 add_executable(bench-aes-key WIN32 ${CMAKE_SOURCE_DIR}/bench/aes_key_cost.cpp
   ${CMAKE_SOURCE_DIR}/decode/sha1.cpp ${CMAKE_SOURCE_DIR}/decode/aes.cpp ${CMAKE_SOURCE_DIR}/decode/aes_entry.cpp
-  ${CMAKE_SOURCE_DIR}/stub/bytes.cpp ${CMAKE_SOURCE_DIR}/stub/compiler_support.cpp)
+  ${CMAKE_SOURCE_DIR}/base/bytes.cpp ${CMAKE_SOURCE_DIR}/base/compiler_support.cpp)
 target_include_directories(bench-aes-key PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(bench-aes-key PRIVATE ${STUB_COMPILE_OPTIONS})
 target_link_options(bench-aes-key PRIVATE ${STUB_LINK_OPTIONS})

@@ -1,5 +1,5 @@
 #include "aes_entry.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 AesEntryState aesEntry;
 

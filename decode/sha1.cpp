@@ -1,5 +1,5 @@
 #include "sha1.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 const uint32_t SHA1_INITIAL[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 // The round constants, one per group of 20 rounds.

@@ -5,7 +5,7 @@
 #include "aes_field.h"
 #include "../decode/aes_entry.h"
 #include "../decode/zip_cipher.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 char* storedPassword;
 

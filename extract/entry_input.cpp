@@ -8,7 +8,7 @@
 #include "../decode/aes_entry.h"
 #include "../decode/zip_cipher.h"
 #include "volumes.h"
-#include "../stub/program_state.h"
+#include "../base/program_state.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 
