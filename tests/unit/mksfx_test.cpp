@@ -9,6 +9,7 @@
 #include <sstream>
 #include "base/stub_header.h"
 #include "tools/mksfx/command_line.h"
+#include "tools/mksfx/entry_checks.h"
 #include "tools/mksfx/le_bytes.h"
 #include "tools/mksfx/stub_image.h"
 #include "tools/mksfx/zip_reader.h"
@@ -341,6 +342,33 @@ TEST_P(MksfxRefusal, FailsWithOneLineAndLeavesNoOutput)
 
 INSTANTIATE_TEST_SUITE_P(Table, MksfxRefusal, ::testing::ValuesIn(REFUSALS),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return "row" + std::to_string(info.index); });
+
+// A spanned set keeps the bytes the stub reads in one piece in front of an
+// encrypted entry's data on the local header's disk.
+TEST(EncryptionHeaderSize, FollowsTheEncryption)
+{
+    const struct {
+        const char* why;
+        uint16_t method, flags;
+        uint8_t strength;
+        unsigned size;
+    } cases[] = {
+        {"not encrypted", 8, 0, 0, 0},
+        {"traditional", 8, ZIP_FLAG_ENCRYPTED, 0, 12},
+        {"AES-128: 8 bytes of salt and the check value", 99, ZIP_FLAG_ENCRYPTED, 1, 10},
+        {"AES-256: 16 bytes of salt and the check value", 99, ZIP_FLAG_ENCRYPTED, 3, 18},
+    };
+    for (const auto& c : cases) {
+        ZipEntry entry;
+        entry.method = c.method;
+        entry.gpFlags = c.flags;
+        if (c.strength) {
+            TestEntry aes = aesEntry(c.strength, 8, 40);
+            entry.localExtra.assign(aes.localExtra.begin(), aes.localExtra.end());
+        }
+        EXPECT_EQ(encryptionHeaderSize(entry), c.size) << c.why;
+    }
+}
 
 // The control case for the table: the same crafted inputs build when nothing
 // is wrong, so each refusal above is caused by its one fault.

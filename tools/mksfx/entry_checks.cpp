@@ -4,6 +4,7 @@
 #include "zip_rewrite.h"
 #include "decode/aes_entry.h"
 #include "extract/aes_field.h"
+#include "extract/encryption_header.h"
 #include "extract/name_rule.h"
 
 static bool isSeparator(char c)
@@ -39,6 +40,23 @@ static BuildError refused(const ZipEntry& entry, const std::string& why)
     return BuildError("entry \"" + printableName(entry.name) + "\": " + why);
 }
 
+// The 0x9901 field where the stub looks for it: in the local extra field as
+// it will be written.
+static bool localAesField(const ZipEntry& entry, AesField* field)
+{
+    std::vector<uint8_t> extra = cleanExtraField(entry.localExtra);
+    return findAesField(extra.data(), unsigned(std::min<size_t>(extra.size(), AES_FIELD_SEARCH_SIZE)), field);
+}
+
+unsigned encryptionHeaderSize(const ZipEntry& entry)
+{
+    if (!(entry.gpFlags & ZIP_FLAG_ENCRYPTED)) return 0;
+    if (entry.method != ZIP_METHOD_AES) return ENCRYPTION_HEADER_SIZE;
+    AesField field;
+    localAesField(entry, &field);
+    return aesSaltSize(field.strength) + AES_VERIFIER_SIZE;
+}
+
 // An AES entry as the stub reads it: the encrypted flag, a usable 0x9901
 // field where the stub looks for it (the local extra field as it will be
 // written), and room for salt, check value and code. Returns the method
@@ -46,10 +64,8 @@ static BuildError refused(const ZipEntry& entry, const std::string& why)
 static uint16_t checkAesEntry(const ZipEntry& entry)
 {
     if (!(entry.gpFlags & ZIP_FLAG_ENCRYPTED)) throw refused(entry, "method 99 (AES) without the encrypted flag");
-    std::vector<uint8_t> extra = cleanExtraField(entry.localExtra);
-    unsigned searched = unsigned(std::min<size_t>(extra.size(), AES_FIELD_SEARCH_SIZE));
     AesField field;
-    if (!findAesField(extra.data(), searched, &field))
+    if (!localAesField(entry, &field))
         throw refused(entry, "method 99 without a usable AES extra field (0x9901, vendor AE, version 1 or 2, "
                              "128, 192 or 256 bits)");
     uint32_t overhead = aesSaltSize(field.strength) + AES_VERIFIER_SIZE + AES_AUTH_CODE_SIZE;

@@ -16,6 +16,11 @@ const char* unsafeNameReason(const std::string& name);
 // Throws BuildError for an entry the stub cannot process.
 void checkEntry(const ZipEntry& entry);
 
+// The bytes in front of an encrypted entry's data that the stub reads in one
+// piece: the traditional 12-byte header, or an AES entry's salt and check
+// value; 0 for an entry that is not encrypted. The entry has passed checkEntry.
+unsigned encryptionHeaderSize(const ZipEntry& entry);
+
 // True when any entry is encrypted (traditional or AES).
 bool holdsEncryptedEntries(const ZipArchive& archive);
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 const unsigned SPANNING_MARKER_SIZE = 4;
-const unsigned ENCRYPTION_HEADER_SIZE = 12;
 // The walk steps over the data of an entry it does not write four bytes at
 // a time once it has crossed into a new volume: the data there must end on
 // a multiple of four from the volume's start, or the next signature is missed.
@@ -187,9 +186,10 @@ std::vector<std::string> buildSpannedSet(const BuildOptions& options)
 
     std::vector<std::vector<uint8_t>> encryptionHeaders;
     for (const ZipEntry& entry : archive.entries) {
-        bool encrypted = (entry.gpFlags & ZIP_FLAG_ENCRYPTED) && entry.compressedSize >= ENCRYPTION_HEADER_SIZE;
-        encryptionHeaders.push_back(encrypted ? readAt(input, entry.dataOffset, ENCRYPTION_HEADER_SIZE)
-                                              : std::vector<uint8_t>());
+        unsigned headerSize = encryptionHeaderSize(entry);
+        encryptionHeaders.push_back(headerSize && entry.compressedSize >= headerSize
+                                        ? readAt(input, entry.dataOffset, headerSize)
+                                        : std::vector<uint8_t>());
     }
 
     uint64_t prefixSize = build.stub.bytes.size() + build.settingsBlock.size();
