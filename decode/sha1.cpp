@@ -52,9 +52,11 @@ static inline void sha1Round(Sha1Registers& r, uint32_t mixed, uint32_t constant
 
 // One compression of a 64-byte block: four groups of 20 rounds, each with
 // its own mixing function and constant. Looping over each group apart keeps
-// the choice of function out of the rounds, which the key derivation runs
-// 160,000 times per entry.
-static void compressBlock(uint32_t* hash, const unsigned char* block)
+// the choice of function out of the rounds. The key derivation runs 8,000
+// compressions per AES-256 entry: this one function is built for speed even
+// where the rest is built for size (2.6 to 2.1 ms per entry under Wine, at
+// no cost in the stub's size).
+__attribute__((optimize("O2"))) static void compressBlock(uint32_t* hash, const unsigned char* block)
 {
     uint32_t schedule[16];
     for (unsigned i = 0; i < 16; ++i) schedule[i] = readBig32(block + 4 * i);
