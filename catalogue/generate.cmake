@@ -1,6 +1,6 @@
 # The stub's parts made at build time by host programs: the packed message
 # catalogue (catpack, built by the host world and handed in as CATPACK) and
-# the program icon, the stub's only resource.
+# the program icon.
 if(NOT CATPACK)
   message(FATAL_ERROR "The stub needs the catalogue packer: configure the top-level "
                       "build, which builds catpack and passes -DCATPACK=<path>.")
@@ -20,5 +20,5 @@ add_custom_command(
   COMMENT "Drawing the program icon"
   VERBATIM)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/brixel.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)
+  OBJECT_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/brixel.ico;${CMAKE_SOURCE_DIR}/stub/brixel.manifest")
 list(APPEND STUB_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)
