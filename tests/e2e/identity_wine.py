@@ -5,12 +5,13 @@ dialog at 96, 120 and 144 dots per inch scales with its font, readable and
 not clipped."""
 
 import os
+import shlex
 import struct
 import subprocess
 import tempfile
 
 from dialog_support import ARTIFACTS, CLOSE, main_window
-from identity_support import SAMPLE, make_icon, mksfx, version_options
+from identity_support import ROOT, SAMPLE, make_icon, mksfx, version_options
 from wine_harness import (BIN_DIR, bmp_to_png, compare_trees, driver, run, run_cases, set_windows_version, start,
                           win_path)
 
@@ -54,19 +55,44 @@ def every_variant_unzips_on_95_nt4_and_wines_own():
             set_windows_version(None)
 
 
-def a_signed_build_with_every_option_verifies_and_unzips():
+def readme_commands():
+    """The publisher's commands of the README, each as a list of words."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        text = f.read()
+    block = text.split("<!-- publisher-example -->\n```sh\n", 1)[1].split("```", 1)[0]
+    return [shlex.split(line) for line in block.replace("\\\n", " ").splitlines() if line.strip()]
+
+
+def in_place(words, replacements):
+    """words with each (word -> words) replacement made; every one must apply."""
+    out = []
+    for word in words:
+        out += replacements.pop(word, [word])
+    assert not replacements, "the README's command lacks %s" % list(replacements)
+    return out
+
+
+def the_readme_publisher_build_signs_verifies_and_unzips():
+    """The README's commands as written, with a test certificate and without
+    the time stamp server: every option, signed, verified, unzipped."""
+    build, sign, verify = readme_commands()
     with tempfile.TemporaryDirectory(prefix="identity-signed-") as folder:
         reference = unzip_reference(folder)
-        key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+        key, cert, p12 = (os.path.join(folder, name) for name in ("key.pem", "cert.pem", "acme.p12"))
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                         "/CN=Brixel test publisher", "-keyout", key, "-out", cert], check=True, capture_output=True)
-        unsigned, signed = os.path.join(folder, "unsigned.exe"), os.path.join(folder, "signed.exe")
-        # The signature goes into the PE headers, which the checksum then leaves out.
-        mksfx(BIN_DIR, unsigned, "--crc-after-headers", "--icon", make_icon(folder), "--admin", *version_options())
-        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Acme Tools Setup",
-                        "-in", unsigned, "-out", signed], check=True, capture_output=True)
-        verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed],
-                                  capture_output=True, text=True)
+        subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-passout", "pass:test",
+                        "-out", p12], check=True, capture_output=True)
+        unsigned, signed = os.path.join(folder, "acme-unsigned.exe"), os.path.join(folder, "acme-setup.exe")
+        build = in_place(build, {"build/bin/mksfx": [os.path.join(BIN_DIR, "mksfx")], "acme.ico": [make_icon(folder)],
+                                 "dist/": [SAMPLE], "acme-unsigned.exe": [unsigned]})
+        subprocess.run(build, check=True)
+        timestamp = sign[sign.index("-t"):sign.index("-t") + 2]
+        sign = in_place(sign, {"acme-code-signing.p12": [p12], "-askpass": ["-pass", "test"], timestamp[0]: [],
+                               timestamp[1]: [], "acme-unsigned.exe": [unsigned], "acme-setup.exe": [signed]})
+        subprocess.run(sign, check=True, capture_output=True)
+        verify = in_place(verify, {"acme-setup.exe": [signed, "-CAfile", cert]})
+        verified = subprocess.run(verify, capture_output=True, text=True)
         assert verified.returncode == 0 and "Signature verification: ok" in verified.stdout, verified.stdout
         listed = subprocess.run(["unzip", "-tq", signed], capture_output=True, text=True)
         assert "No errors detected" in listed.stdout, listed
@@ -165,5 +191,5 @@ def the_dialog_scales_with_the_resolution():
             assert abs(ratio - scale) < 0.12 * scale, (dpi, what, measured)
 
 
-run_cases(every_variant_unzips_on_95_nt4_and_wines_own, a_signed_build_with_every_option_verifies_and_unzips,
+run_cases(every_variant_unzips_on_95_nt4_and_wines_own, the_readme_publisher_build_signs_verifies_and_unzips,
           the_dialog_scales_with_the_resolution)
