@@ -11,7 +11,6 @@ const unsigned RESOURCE_ENTRY_SIZE = 8;        // IMAGE_RESOURCE_DIRECTORY_ENTRY
 const unsigned RESOURCE_DATA_ENTRY_SIZE = 16;  // IMAGE_RESOURCE_DATA_ENTRY
 const uint32_t RESOURCE_HIGH_BIT = 0x80000000u;  // a name, or a subdirectory
 const unsigned RESOURCE_DATA_ALIGNMENT = 8;
-const unsigned RESOURCE_LEVELS = 3;            // type, id, language
 
 ResourceSection findResourceSection(const std::vector<uint8_t>& image, const PeLayout& layout)
 {
