@@ -3,7 +3,7 @@
 #include "sfx_build.h"
 #include "span_build.h"
 #include "stub_identity.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
 

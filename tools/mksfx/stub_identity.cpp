@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "icon_file.h"
 #include "resource_section.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <string.h>
 
 static const char AS_INVOKER[] = "level=\"asInvoker\"";
