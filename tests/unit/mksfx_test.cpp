@@ -386,6 +386,25 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
 }
 
+// Options of later releases must leave a file built without them as it was:
+// every old option on a crafted stub and zip, and the fingerprint (size and
+// CRC-32) of the file the builder wrote before the installer options existed.
+TEST_F(Mksfx, WithoutTheInstallerOptionsTheFileIsAsBefore)
+{
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({named("setup.exe"), named("docs/readme.txt"), withSize("empty", 0)}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    for (const char* arg : {"--folder", "C:\\Acme", "--message", "Install Acme?", "--caption", "Acme", "--info",
+                            "Acme 1.0", "--overwrite", "--auto", "--caption-title", "--question", "--ok-cancel",
+                            "--crc-after-headers"})
+        args.push_back(arg);
+    std::string err;
+    ASSERT_EQ(run(args, input, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    EXPECT_EQ(sfx.size(), 4450u);
+    EXPECT_EQ(uint32_t(crc32(0, sfx.data(), uInt(sfx.size()))), 0x82e39e76u);
+}
+
 }  // namespace
 
 // Names stored as UTF-8 reach the stub in the Windows code page of its ANSI
