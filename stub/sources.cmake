@@ -13,6 +13,7 @@ list(APPEND WIN32_SOURCES
   stub/recovery.cpp
   stub/boxes.cpp
   stub/container.cpp
+  stub/folder_references.cpp
   stub/decoder_support.cpp
   stub/brixel.rc
 )

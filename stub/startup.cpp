@@ -4,6 +4,7 @@
 #include "recovery.h"
 #include "container.h"
 #include "command_line.h"
+#include "folder_references.h"
 #include "boxes.h"
 #include "bytes.h"
 #include "../catalogue/catalogue.h"
@@ -24,6 +25,7 @@ HCURSOR arrowCursor;
 BrowseForFolderFunction shBrowseForFolder;
 GetMallocFunction shGetMalloc;
 GetPathFromIdListFunction shGetPathFromIdList;
+ShellExecuteExFunction shellExecuteEx;
 
 extern volatile StubHeader stubHeader;
 
@@ -91,6 +93,8 @@ static void loadShell()
     shGetMalloc = reinterpret_cast<GetMallocFunction>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetMalloc")));
     shGetPathFromIdList = reinterpret_cast<GetPathFromIdListFunction>(
         reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetPathFromIDList")));
+    shellExecuteEx = reinterpret_cast<ShellExecuteExFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExA")));
 }
 
 static char* allocateText(unsigned size)
@@ -265,6 +269,7 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         reportFailure(0, catalogueEntry(MSG_INCOMPLETE));
         return exitCode;
     }
+    if (stubHeader.flags & SFX_EXPAND_FOLDER) expandFolderReferences();
     overwriteWithoutPrompt = (stubHeader.flags & SFX_OVERWRITE) != 0;
     entryEncrypted = (stubHeader.flags & SFX_ASK_PASSWORD) != 0;
     registerMeterClass(instance);

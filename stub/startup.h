@@ -15,5 +15,8 @@ typedef BOOL(WINAPI* GetPathFromIdListFunction)(LPCVOID idList, LPSTR path);
 extern BrowseForFolderFunction shBrowseForFolder;
 extern GetMallocFunction shGetMalloc;
 extern GetPathFromIdListFunction shGetPathFromIdList;
+// The shell's way to open a document, looked up there as well; may be null.
+typedef BOOL(WINAPI* ShellExecuteExFunction)(LPVOID executeInfo);
+extern ShellExecuteExFunction shellExecuteEx;
 
 int WINAPI startUp(HINSTANCE module, HINSTANCE previous, LPSTR arguments, int showState);

@@ -15,4 +15,6 @@ list(APPEND WIN32_SOURCES
   ui/centre_window.cpp
   ui/password_prompt.cpp
   ui/silent_run.cpp
+  ui/private_folder.cpp
+  ui/run_program.cpp
 )
