@@ -30,10 +30,14 @@ static_assert(sizeof ENDED_PATTERN + PATH_BUFFER_SIZE + 11 <= MESSAGE_BUFFER_SIZ
 static bool programDue;
 static char privateFolder[PATH_BUFFER_SIZE];  // empty unless one was made
 
+bool folderIsChosen()
+{
+    return (stubHeader.flags & (SFX_RUN_PROGRAM | SFX_CLEANUP)) != (SFX_RUN_PROGRAM | SFX_CLEANUP);
+}
+
 bool prepareInstallerRun()
 {
-    uint32_t flags = stubHeader.flags;
-    if (!(flags & SFX_RUN_PROGRAM) || !(flags & SFX_CLEANUP) || privateFolder[0]) return true;
+    if (folderIsChosen() || privateFolder[0]) return true;
     if (makePrivateFolder(privateFolder)) {
         copyBytes(unzipFolder, privateFolder, textLength(privateFolder) + 1);
         return true;

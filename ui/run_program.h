@@ -5,6 +5,10 @@
 // whatever became of the run or the program.
 #pragma once
 
+// False when the run goes into a private folder of its own: the user does
+// not choose the folder then.
+bool folderIsChosen();
+
 // Right before the front end's run: with SFX_CLEANUP unzipFolder becomes a
 // new private folder. False, after the failure was reported, when none could
 // be made; then nothing is to be unzipped.

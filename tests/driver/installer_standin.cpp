@@ -2,11 +2,13 @@
 // command line it was started with and its working folder, one per line, to
 // the file named after -record, and ends with the code named after -exit.
 //
-//   installer-standin [-record FILE] [-exit N] [-hold FILE MS] [anything...]
+//   installer-standin [-record FILE] [-exit N] [-hold COPY FILE MS] [anything...]
 //
-// -hold FILE MS leaves a second copy running that keeps FILE open (no one may
-// delete it) for MS milliseconds after this one has ended; this one ends only
-// once the file is open.
+// -hold COPY FILE MS starts COPY, a copy of this program kept elsewhere, to
+// keep FILE open (no one may delete it) for MS milliseconds after this one
+// has ended; this one ends only once the file is open. Where a test cannot choose the arguments (a README
+// example), the environment variables BRIXEL_STANDIN_RECORD and
+// BRIXEL_STANDIN_EXIT stand for -record and -exit.
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,18 +41,19 @@ static int holdOpen(const char* path, DWORD milliseconds)
     return 0;
 }
 
-static bool startHolder(const char* path, const char* milliseconds)
+static bool startHolder(const char* self, const char* path, const char* milliseconds)
 {
-    char self[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
+    // The copy runs elsewhere, so that its current folder holds nothing here.
+    char full[MAX_PATH + 1];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return false;
     HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, HOLDING_EVENT);
     char line[3 * MAX_PATH];
-    wsprintfA(line, "\"%s\" -holding \"%s\" %s", self, path, milliseconds);
+    wsprintfA(line, "\"%s\" -holding \"%s\" %s", self, full, milliseconds);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
-    if (!CreateProcessA(self, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return false;
+    if (!CreateProcessA(self, line, nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &startup, &started)) return false;
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     bool held = WaitForSingleObject(opened, 10000) == WAIT_OBJECT_0;
@@ -61,14 +64,16 @@ static bool startHolder(const char* path, const char* milliseconds)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     int code = 0;
+    if (const char* path = getenv("BRIXEL_STANDIN_RECORD")) record(path);
+    if (const char* exitCode = getenv("BRIXEL_STANDIN_EXIT")) code = atoi(exitCode);
     for (int i = 1; i < __argc; ++i) {
         const char* arg = __argv[i];
         if (!strcmp(arg, "-holding") && i + 2 < __argc) return holdOpen(__argv[i + 1], strtoul(__argv[i + 2], nullptr, 10));
         if (!strcmp(arg, "-record") && i + 1 < __argc) record(__argv[++i]);
         else if (!strcmp(arg, "-exit") && i + 1 < __argc) code = atoi(__argv[++i]);
-        else if (!strcmp(arg, "-hold") && i + 2 < __argc) {
-            if (!startHolder(__argv[i + 1], __argv[i + 2])) return 99;
-            i += 2;
+        else if (!strcmp(arg, "-hold") && i + 3 < __argc) {
+            if (!startHolder(__argv[i + 1], __argv[i + 2], __argv[i + 3])) return 99;
+            i += 3;
         }
     }
     return code;
