@@ -1,7 +1,7 @@
 #include <windows.h>
 #include "folder_references.h"
-#include "bytes.h"
-#include "program_state.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
 #include "../catalogue/catalogue.h"
 #include "../extract/messages.h"
 

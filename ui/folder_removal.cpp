@@ -1,6 +1,6 @@
 #include "folder_removal.h"
 #include "../extract/name_rule.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 static bool isDotEntry(const char* name)
 {

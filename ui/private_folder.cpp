@@ -3,8 +3,8 @@
 #include "folder_removal.h"
 #include "private_folder_name.h"
 #include "../extract/target_paths.h"
-#include "../stub/bytes.h"
-#include "../stub/program_state.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
 
 // A name that exists already is someone else's: another one is drawn, a few
 // times, in case two runs drew alike.

@@ -1,5 +1,5 @@
 #include "private_folder_name.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 void formatPrivateFolderName(char* name, const unsigned char* random)
 {

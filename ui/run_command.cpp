@@ -1,7 +1,7 @@
 #include "run_command.h"
 #include "../extract/name_rule.h"
 #include "../extract/path_text.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 char runCommand[RUN_COMMAND_SIZE];
 char silentRunCommand[RUN_COMMAND_SIZE];

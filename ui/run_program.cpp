@@ -8,12 +8,12 @@
 #include "../catalogue/plain_texts.h"
 #include "../extract/bounded_text.h"
 #include "../extract/messages.h"
-#include "../stub/boxes.h"
-#include "../stub/bytes.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../stub/startup.h"
-#include "../stub/stub_header.h"
+#include "../base/boxes.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
+#include "../base/program_handles.h"
+#include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
 

@@ -3,7 +3,7 @@
 #include "run_option.h"
 #include "sfx_build.h"
 #include "span_build.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
 

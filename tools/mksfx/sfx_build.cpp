@@ -6,7 +6,7 @@
 #include "run_option.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <filesystem>
 
 // Any non-zero value marks the file as finished.
