@@ -20,6 +20,7 @@
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
 #include "../ui/silent_run.h"
+#include "../ui/run_program.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -276,6 +277,7 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         runSilently();
     else
         runMainDialog();
+    finishInstallerRun();
     tearDown();
     return exitCode;
 }
