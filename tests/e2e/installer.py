@@ -16,7 +16,7 @@ import subprocess
 import time
 import zipfile
 
-from dialog_support import BOX, IDOK, MESSAGE_TEXT, UNZIP, main_window
+from dialog_support import BOX, FOLDER, IDOK, MESSAGE_TEXT, UNZIP, main_window
 from extract_support import EXIT_FAILED, Workspace, files_under, make_sfx, raw_sfx, write_zip
 from span_support import FIRST, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe
 from wine_harness import bin_path, driver, prefix, run, run_cases, start, tree_listing, unmap_drive, win_path
@@ -24,6 +24,7 @@ from wine_harness import bin_path, driver, prefix, run, run_cases, start, tree_l
 STANDIN = "installer-standin.exe"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SFX_AUTO_UNZIP, SFX_RUN_PROGRAM, SFX_CLEANUP = 0x200, 0x1000000, 0x2000000
+BROWSE = 115
 PRIVATE_NAME = re.compile(r"^brixel-[0-9a-f]{16}$")
 README_TEXT = b"read me\r\n"
 
@@ -268,6 +269,21 @@ def cleanup_leaves_the_temporary_folder_as_it_was():
         assert not os.path.exists(work("out"))
 
 
+def cleanup_dialog_offers_no_folder_to_choose():
+    with Workspace("installer") as work:
+        rec = work("record.txt")
+        exe = make_sfx(package(work), work("install.exe"), "--run", standin_command(rec, 0), "--cleanup")
+        temp = temp_folder()
+        before = tree_listing(temp)
+        with start(exe) as program:
+            seen = driver("wait-window", main_window(exe), "dump", "click", UNZIP, timeout=30)
+            assert seen.code == 0, seen
+            assert program.wait(60) == 0
+        assert not seen.controls[FOLDER].enabled and BROWSE not in seen.controls, seen
+        assert os.path.dirname(unix_path(record(rec)[1])) == temp, record(rec)
+        assert tree_listing(temp) == before
+
+
 def cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing():
     with Workspace("installer") as work:
         rec, log = work("record.txt"), work("install.log")
@@ -376,6 +392,7 @@ run_cases(runs_the_program_with_its_arguments_from_the_unzip_folder,
           documents_open_through_the_shell,
           start_failures_name_the_program_and_start_nothing_else,
           cleanup_leaves_the_temporary_folder_as_it_was,
+          cleanup_dialog_offers_no_folder_to_choose,
           cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing,
           cleanup_leaves_a_file_in_use_and_deletes_the_rest,
           folder_references_are_expanded_at_start_up,
