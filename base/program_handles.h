@@ -17,3 +17,7 @@ extern GetPathFromIdListFunction shGetPathFromIdList;
 // The shell's way to open a document, looked up there as well; may be null.
 typedef BOOL(WINAPI* ShellExecuteExFunction)(LPVOID executeInfo);
 extern ShellExecuteExFunction shellExecuteEx;
+
+// Loads the DLL `name` ("Shell32.dll") from the system folder, never one that
+// lies beside the self-extractor; null when it cannot be had.
+HMODULE loadSystemLibrary(const char* name);

@@ -76,12 +76,7 @@ static void enterOwnFolder()
 
 static void loadShell()
 {
-    char path[MAX_PATH + 16];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    const char name[] = "\\Shell32.dll";
-    if (length == 0 || length >= MAX_PATH) return;
-    copyBytes(path + length, name, sizeof name);
-    shell32 = LoadLibraryA(path);
+    shell32 = loadSystemLibrary("Shell32.dll");
     if (!shell32) return;
     shBrowseForFolder = reinterpret_cast<BrowseForFolderFunction>(
         reinterpret_cast<void*>(GetProcAddress(shell32, "SHBrowseForFolder")));
@@ -202,15 +197,20 @@ static void runMainDialog()
     GlobalFree(handle);
 }
 
+static void closeFiles()
+{
+    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
+    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
+    archiveInput.file = entryOutput.file = NO_FILE;
+}
+
 static void tearDown()
 {
     if (inflateWindow) LocalFree(reinterpret_cast<HLOCAL>(inflateWindow));
     if (archiveInput.buffer) LocalFree(reinterpret_cast<HLOCAL>(archiveInput.buffer));
     if (entryOutput.buffer) LocalFree(reinterpret_cast<HLOCAL>(entryOutput.buffer));
     inflateWindow = archiveInput.buffer = entryOutput.buffer = 0;
-    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
-    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
-    archiveInput.file = entryOutput.file = NO_FILE;
+    closeFiles();
     releaseText(captionText);
     releaseText(infoText);
     releaseText(messageBuffer);
@@ -277,6 +277,9 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         runSilently();
     else
         runMainDialog();
+    // An installer's program may replace or remove this very file, or ask
+    // for the disk it is on.
+    closeFiles();
     finishInstallerRun();
     tearDown();
     return exitCode;

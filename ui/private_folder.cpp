@@ -14,7 +14,8 @@ static_assert(REMOVAL_PATH_SIZE == PATH_BUFFER_SIZE, "the removal walks paths of
 
 // The system's random generator where it has one (Windows XP on, in
 // advapi32 as "SystemFunction036"); before it, what differs between runs and
-// machines: the high-resolution counter, the time, the process and thread.
+// machines: the high-resolution counter, the tick count, the process and
+// thread.
 static void drawRandomBytes(unsigned char* bytes)
 {
     typedef BOOLEAN(WINAPI * GenerateRandomFunction)(PVOID buffer, ULONG length);
@@ -24,33 +25,27 @@ static void drawRandomBytes(unsigned char* bytes)
                                                : 0;
     if (generate && generate(bytes, PRIVATE_NAME_RANDOM_BYTES)) return;
     LARGE_INTEGER counter;
+    static_assert(sizeof counter == PRIVATE_NAME_RANDOM_BYTES, "the fallback fills every random byte");
     counter.QuadPart = 0;
     QueryPerformanceCounter(&counter);
-    FILETIME time;
-    GetSystemTimeAsFileTime(&time);
-    DWORD mixed[2] = {counter.LowPart ^ time.dwHighDateTime ^ (GetCurrentProcessId() << 16),
-                      static_cast<DWORD>(counter.HighPart) ^ time.dwLowDateTime ^ GetTickCount() ^
-                          (GetCurrentThreadId() << 8)};
-    static_assert(sizeof mixed == PRIVATE_NAME_RANDOM_BYTES, "the fallback fills every random byte");
-    copyBytes(bytes, mixed, sizeof mixed);
+    counter.LowPart ^= GetTickCount() ^ (GetCurrentProcessId() << 16);
+    counter.HighPart ^= GetCurrentThreadId() << 8;
+    copyBytes(bytes, &counter, sizeof counter);
 }
 
 bool makePrivateFolder(char* folder)
 {
     char temporary[PATH_BUFFER_SIZE];
     if (!chooseTempFolder(temporary)) return false;
-    unsigned length = textLength(temporary);
-    if (length + 1 + PRIVATE_NAME_SIZE > PATH_BUFFER_SIZE) return false;
     for (unsigned attempt = 0; attempt < PRIVATE_FOLDER_ATTEMPTS; ++attempt) {
         unsigned char random[PRIVATE_NAME_RANDOM_BYTES];
         drawRandomBytes(random);
-        copyBytes(folder, temporary, length);
-        folder[length] = '\\';
-        formatPrivateFolderName(folder + length + 1, random);
+        char name[PRIVATE_NAME_SIZE];
+        formatPrivateFolderName(name, random);
+        if (!joinEntryPath(folder, PATH_BUFFER_SIZE, temporary, name)) return false;
         if (CreateDirectoryA(folder, 0)) return true;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
-    folder[0] = 0;
     return false;
 }
 

@@ -89,14 +89,16 @@ static char lowerCase(char c)
 
 bool startsAsProcess(const char* path)
 {
-    static const char* const PROCESS_EXTENSIONS[] = {".exe", ".com", ".bat", ".cmd"};
+    // Four extensions of four characters each, in one text.
+    static const char PROCESS_EXTENSIONS[] = ".exe.com.bat.cmd";
+    const unsigned EXTENSION_LENGTH = 4;
     unsigned length = textLength(path);
-    if (length < 4) return false;
-    const char* extension = path + length - 4;
-    for (const char* known : PROCESS_EXTENSIONS) {
+    if (length < EXTENSION_LENGTH) return false;
+    const char* extension = path + length - EXTENSION_LENGTH;
+    for (const char* known = PROCESS_EXTENSIONS; *known; known += EXTENSION_LENGTH) {
         unsigned i = 0;
-        while (i < 4 && lowerCase(extension[i]) == known[i]) ++i;
-        if (i == 4) return true;
+        while (i < EXTENSION_LENGTH && lowerCase(extension[i]) == known[i]) ++i;
+        if (i == EXTENSION_LENGTH) return true;
     }
     return false;
 }

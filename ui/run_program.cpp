@@ -77,11 +77,26 @@ static DWORD startProcess(const char* path, const char* arguments, HANDLE& proce
     return 0;
 }
 
+// The shell may hand a document to a handler that lives in COM, so the
+// thread joins COM first, as ShellExecuteEx asks. OLE32 is loaded at run
+// time from the system folder, like the shell, never from beside the
+// self-extractor; its absence only leaves COM out.
+static void joinCom()
+{
+    typedef HRESULT(WINAPI * ComInitializeFunction)(LPVOID reserved);
+    HMODULE ole32 = loadSystemLibrary("OLE32.DLL");
+    ComInitializeFunction initialize =
+        ole32 ? reinterpret_cast<ComInitializeFunction>(reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitialize")))
+              : 0;
+    if (initialize) initialize(0);
+}
+
 // A document opens in the program registered for its kind; when that
 // program was running already, no process handle comes back.
 static DWORD openDocument(const char* path, const char* arguments, HANDLE& process)
 {
     if (!shellExecuteEx) return ERROR_PROC_NOT_FOUND;
+    joinCom();
     SHELLEXECUTEINFOA open;
     fillBytes(&open, 0, sizeof open);
     open.cbSize = sizeof open;
@@ -101,7 +116,7 @@ static void reportStartFailure(const char* name, DWORD error)
     char reason[REASON_SIZE];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, error, 0, reason,
                                   REASON_SIZE, 0);
-    if (length == 0 || length >= REASON_SIZE) length = wsprintfA(reason, "error %lu", error);
+    if (length >= REASON_SIZE) length = 0;
     while (length && (reason[length - 1] == '\r' || reason[length - 1] == '\n' || reason[length - 1] == ' '))
         --length;
     reason[length] = 0;
@@ -111,6 +126,12 @@ static void reportStartFailure(const char* name, DWORD error)
     reportFailure(0, messageBuffer);
 }
 
+static void logProgram(const char* pattern, const char* path, int code)
+{
+    wsprintfA(messageBuffer, pattern, path, code);
+    logLine(messageBuffer);
+}
+
 // The program's exit code, or UNWIND_FAIL when it could not start. The
 // program is looked for in the unzip folder only.
 static int runProgram()
@@ -118,31 +139,29 @@ static int runProgram()
     const char* command = silentMode && silentRunCommand[0] ? silentRunCommand : runCommand;
     RunCommand parts;
     char path[PATH_BUFFER_SIZE];
+    const char* name = command;  // what a failure names: the path once there is one
     HANDLE process = 0;
     DWORD failure;
     if (!splitRunCommand(command, parts) || programFault(parts.program, parts.programLength) != PROGRAM_SAFE)
         failure = ERROR_INVALID_NAME;
     else if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts))
         failure = ERROR_FILENAME_EXCED_RANGE;
-    else if (startsAsProcess(path))
+    else if (name = path, startsAsProcess(path))
         failure = startProcess(path, parts.arguments, process);
     else
         failure = openDocument(path, parts.arguments, process);
     if (failure) {
-        reportStartFailure(failure == ERROR_INVALID_NAME || failure == ERROR_FILENAME_EXCED_RANGE ? command : path,
-                           failure);
+        reportStartFailure(name, failure);
         return UNWIND_FAIL;
     }
-    wsprintfA(messageBuffer, STARTED_PATTERN, path);
-    logLine(messageBuffer);
+    logProgram(STARTED_PATTERN, path, 0);
     DWORD code = 0;
     if (process) {
         WaitForSingleObject(process, INFINITE);
         GetExitCodeProcess(process, &code);
         CloseHandle(process);
     }
-    wsprintfA(messageBuffer, ENDED_PATTERN, path, static_cast<int>(code));
-    logLine(messageBuffer);
+    logProgram(ENDED_PATTERN, path, static_cast<int>(code));
     return static_cast<int>(code);
 }
 
