@@ -19,7 +19,8 @@ import zipfile
 from dialog_support import BOX, FOLDER, IDOK, MESSAGE_TEXT, UNZIP, main_window
 from extract_support import EXIT_FAILED, Workspace, files_under, make_sfx, raw_sfx, write_zip
 from span_support import FIRST, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe
-from wine_harness import bin_path, driver, prefix, run, run_cases, start, tree_listing, unmap_drive, win_path
+from wine_harness import (bin_path, driver, prefix, run, run_cases, set_windows_version, start, tree_listing, unmap_drive,
+                          win_path)
 
 STANDIN = "installer-standin.exe"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -254,19 +255,25 @@ def start_failures_name_the_program_and_start_nothing_else():
 # ---- the private folder ------------------------------------------------------
 
 def cleanup_leaves_the_temporary_folder_as_it_was():
-    with Workspace("installer") as work:
-        rec = work("record.txt")
-        exe = make_sfx(package(work), work("install.exe"), "--run", standin_command(rec, 6), "--cleanup")
-        temp = temp_folder()
-        before = tree_listing(temp)
-        # The folder of the command line is not used: the private folder is.
-        with start(exe, "/auto", win_path(work("out"))) as program:
-            assert program.wait(60) == 6
-        command, folder = record(rec)
-        assert command.startswith('"%s\\setup.exe" -record' % folder), command
-        assert os.path.dirname(unix_path(folder)) == temp and PRIVATE_NAME.match(ntpath.basename(folder)), folder
-        assert tree_listing(temp) == before, sorted(set(tree_listing(temp)) ^ set(before))
-        assert not os.path.exists(work("out"))
+    # The same calls make and delete the folder whatever Windows says it is.
+    for version in (None, "win95", "nt40"):
+        with Workspace("installer") as work:
+            rec = work("record.txt")
+            exe = make_sfx(package(work), work("install.exe"), "--run", standin_command(rec, 6), "--cleanup")
+            temp = temp_folder()
+            before = tree_listing(temp)
+            set_windows_version(version)
+            try:
+                # The folder of the command line is not used: the private folder is.
+                with start(exe, "/auto", win_path(work("out"))) as program:
+                    assert program.wait(60) == 6, version
+            finally:
+                set_windows_version(None)
+            command, folder = record(rec)
+            assert command.startswith('"%s\\setup.exe" -record' % folder), (version, command)
+            assert os.path.dirname(unix_path(folder)) == temp and PRIVATE_NAME.match(ntpath.basename(folder)), folder
+            assert tree_listing(temp) == before, (version, sorted(set(tree_listing(temp)) ^ set(before)))
+            assert not os.path.exists(work("out")), version
 
 
 def cleanup_dialog_offers_no_folder_to_choose():
