@@ -3,6 +3,7 @@
 #include "run_option.h"
 #include "sfx_build.h"
 #include "span_build.h"
+#include "stub_identity.h"
 #include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
@@ -37,6 +38,17 @@ static const char USAGE[] =
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, and every name of a\n"
     "                        folder, are converted to it\n"
+    "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
+    "                        images of 256 pixels included\n"
+    "  --file-version A.B.C.D\n"
+    "                        add version information with this file version\n"
+    "  --product-version A.B.C.D\n"
+    "                        its product version (default: the file version)\n"
+    "  --property NAME=VALUE a text of the version information; NAME is one of\n"
+    "                        FileDescription, CompanyName, ProductName,\n"
+    "                        LegalCopyright, OriginalFilename, InternalName,\n"
+    "                        Comments (needs --file-version)\n"
+    "  --admin               the manifest asks Windows for administrator rights\n"
     "  --run \"PROGRAM [ARGUMENTS]\"\n"
     "                        once every file is unzipped, start PROGRAM (a file of\n"
     "                        the archive, in double quotation marks when it holds a\n"
@@ -95,8 +107,7 @@ std::string ownFolder()
     return self.parent_path().string();
 }
 
-// Options that take a value accept "--name VALUE" and "--name=VALUE".
-static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
+bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
 {
     std::string arg = argv[i];
     if (arg == name) {
@@ -188,6 +199,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
                 isFlag = true;
             }
         if (isFlag) continue;
+        if (takeIdentityOption(argc, argv, i, options.identity)) continue;
         if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
             continue;
         if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
@@ -216,6 +228,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
                          std::to_string(PASSWORD_MAX));
+    checkIdentity(options.identity);
     checkInstallerOptions(options, haveFolder, haveRun, haveSilentRun, cleanup);
     if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
     return true;

@@ -54,6 +54,7 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
 void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
     loadStub(build.stub, options.stubPath);
+    applyIdentity(build.stub, options.identity);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8, whatever bit 11
