@@ -17,7 +17,7 @@ import time
 import zipfile
 
 from dialog_support import BOX, FOLDER, IDOK, MESSAGE_TEXT, UNZIP, main_window
-from extract_support import EXIT_FAILED, Workspace, files_under, make_sfx, raw_sfx, write_zip
+from extract_support import EXIT_FAILED, IDCANCEL, Workspace, files_under, make_sfx, raw_sfx, write_zip
 from span_support import FIRST, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe
 from wine_harness import (bin_path, driver, prefix, run, run_cases, set_windows_version, start, tree_listing, unmap_drive,
                           win_path)
@@ -291,6 +291,23 @@ def cleanup_dialog_offers_no_folder_to_choose():
         assert tree_listing(temp) == before
 
 
+def a_cancelled_run_starts_nothing():
+    with Workspace("installer") as work:
+        rec = work("record.txt")
+        os.makedirs(work("out", "docs"))
+        with open(work("out", "docs", "readme.txt"), "wb") as f:
+            f.write(b"older")
+        exe = make_sfx(package(work), work("install.exe"), "--folder", win_path(work("out")),
+                       "--run", standin_command(rec, 0))
+        with start(exe) as program:
+            # Cancel at the question whether to overwrite the file that is there.
+            seen = driver("wait-window", main_window(exe), "click", UNZIP, "wait-window", BOX, "click", IDCANCEL,
+                          timeout=30)
+            assert seen.code == 0, seen
+            assert program.wait(30) == 1
+        assert record(rec) is None
+
+
 def cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing():
     with Workspace("installer") as work:
         rec, log = work("record.txt"), work("install.log")
@@ -400,6 +417,7 @@ run_cases(runs_the_program_with_its_arguments_from_the_unzip_folder,
           start_failures_name_the_program_and_start_nothing_else,
           cleanup_leaves_the_temporary_folder_as_it_was,
           cleanup_dialog_offers_no_folder_to_choose,
+          a_cancelled_run_starts_nothing,
           cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing,
           cleanup_leaves_a_file_in_use_and_deletes_the_rest,
           folder_references_are_expanded_at_start_up,
