@@ -203,7 +203,7 @@ def encrypted_input(work):
 def encrypted_data_runs_on_over_the_next_disk():
     with Workspace("span-encrypted") as work:
         archive, reference = encrypted_input(work)
-        disks = make_set(work.path, archive, size=70000)
+        disks = make_set(work.path, archive, size=50000)
         assert len(disks) == 2 and not starts_with_signature(os.path.join(disks[1], EXE)), disks
         out = work("out")
         insert(disks[0], label(1))
