@@ -9,8 +9,8 @@ import subprocess
 from extract_support import Workspace, files_under, tool, unzip_reference
 from password_support import answer_prompt
 from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDNO, IDOK, IDRETRY, FIRST, SECOND, THIRD, answer, box_text,
-                          insert, insert_disk_prompt, label, make_set, running_exe, starts_with_signature,
-                          write_input, wrong_disk_prompt)
+                          insert, insert_disk_prompt, label, make_set, running_exe, set_prefix,
+                          starts_with_signature, write_input, wrong_disk_prompt)
 from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, win_path
 
 HEADER_CORRUPT = "Brixel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"
@@ -203,7 +203,8 @@ def encrypted_input(work):
 def encrypted_data_runs_on_over_the_next_disk():
     with Workspace("span-encrypted") as work:
         archive, reference = encrypted_input(work)
-        disks = make_set(work.path, archive, size=50000)
+        # Disk 1 ends halfway through the second entry, disk 2 takes the rest.
+        disks = make_set(work.path, archive, size=set_prefix(work.path, archive) + len(SECOND[1]) // 2)
         assert len(disks) == 2 and not starts_with_signature(os.path.join(disks[1], EXE)), disks
         out = work("out")
         insert(disks[0], label(1))
