@@ -1,12 +1,14 @@
 // Inflate benchmark: our decoder (memory mode) plus our CRC-32 against zlib's
-// inflate plus zlib's crc32, over the same raw deflate streams (zlib level 6)
-// of a mixed corpus, one stream per file as in an archive. Prints MB/s of
-// output for both, the CRC-32 alone for both, and as its last line
-// "inflate speed vs zlib: R" with R = ours / zlib. Beside it, the cost of
+// and libdeflate's inflate plus their own crc32, over the same raw deflate
+// streams (zlib level 6) of a mixed corpus, one stream per file as in an
+// archive. Prints MB/s of output for all three, the CRC-32 alone for all
+// three, and as its last two lines "inflate speed vs zlib: R" and "inflate
+// speed vs libdeflate: R" with R = ours / theirs. Beside it, the cost of
 // traditional zip decryption: the same streams encrypted, decrypted in place
 // in refills of 2048 bytes as the stub does, then inflated and checked.
 //
 // Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
+#include <libdeflate.h>
 #include <zlib.h>
 #include <algorithm>
 #include <chrono>
@@ -155,6 +157,20 @@ uint32_t zlibOnce(const std::vector<Entry>& entries, Bytes& destination, z_strea
     return sum;
 }
 
+uint32_t libdeflateOnce(const std::vector<Entry>& entries, Bytes& destination,
+                        libdeflate_decompressor* decompressor)
+{
+    uint32_t sum = 0;
+    for (const Entry& entry : entries) {
+        if (libdeflate_deflate_decompress(decompressor, entry.packed.data(), entry.packed.size(),
+                                          destination.data(), entry.data.size(),
+                                          nullptr) != LIBDEFLATE_SUCCESS)
+            fail("libdeflate failed");
+        sum += libdeflate_crc32(0, destination.data(), entry.data.size());
+    }
+    return sum;
+}
+
 template <typename Pass>
 double bestTime(Pass pass, uint32_t expected)
 {
@@ -218,6 +234,11 @@ int main(int argc, char** argv)
     double ours = bestTime([&] { return oursOnce(entries, destination); }, expected);
     double theirs = bestTime([&] { return zlibOnce(entries, destination, stream); }, expected);
     inflateEnd(&stream);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) fail("libdeflate_alloc_decompressor");
+    double libdeflateTime =
+        bestTime([&] { return libdeflateOnce(entries, destination, decompressor); }, expected);
+    libdeflate_free_decompressor(decompressor);
     encryptAll(entries);
     Bytes input(packedTotal);
     double decrypting = bestTime([&] { return decryptingOnce(entries, input, destination); }, expected);
@@ -232,15 +253,22 @@ int main(int argc, char** argv)
     }, allCrc);
     double zlibCrc = bestTime([&] { return uint32_t(crc32(0, all.data(), unsigned(all.size()))); },
                               allCrc);
+    double libdeflateCrc =
+        bestTime([&] { return libdeflate_crc32(0, all.data(), all.size()); }, allCrc);
 
     double ourSpeed = total / ours / 1e6, zlibSpeed = total / theirs / 1e6;
+    double libdeflateSpeed = total / libdeflateTime / 1e6;
     std::printf("best of %d rounds, MB/s of output (1 MB = 10^6 bytes)\n", ROUNDS);
-    std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   ratio %.2f\n",
-                total / ourCrc / 1e6, total / zlibCrc / 1e6, zlibCrc / ourCrc);
-    std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s\n", ourSpeed, zlibSpeed);
+    std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   libdeflate %8.1f MB/s\n",
+                total / ourCrc / 1e6, total / zlibCrc / 1e6, total / libdeflateCrc / 1e6);
+    std::printf("crc-32 ratios:       ours / zlib %.2f   ours / libdeflate %.2f\n",
+                zlibCrc / ourCrc, libdeflateCrc / ourCrc);
+    std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s   libdeflate %8.1f MB/s\n",
+                ourSpeed, zlibSpeed, libdeflateSpeed);
     double decryptingSpeed = total / decrypting / 1e6;
     std::printf("decrypt + inflate + crc-32: ours %8.1f MB/s   without decryption %8.1f MB/s   ratio %.2f\n",
                 decryptingSpeed, ourSpeed, decryptingSpeed / ourSpeed);
     std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
+    std::printf("inflate speed vs libdeflate: %.2f\n", ourSpeed / libdeflateSpeed);
     return 0;
 }
