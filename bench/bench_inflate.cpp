@@ -191,9 +191,6 @@ double bestTime(Pass pass, uint32_t expected)
 // there is no refill and no file flush.
 uint32_t refillInput() { fail("refill in memory mode"); }
 void flushOutputToFile() { fail("file flush in memory mode"); }
-void* allocateDecodeTable(unsigned bytes) { return std::calloc(1, bytes); }
-void releaseDecodeTable(void* block) { std::free(block); }
-void reportNoMemory() { fail("not enough memory"); }
 
 int main(int argc, char** argv)
 {
@@ -217,6 +214,7 @@ int main(int argc, char** argv)
     static unsigned char window[WINDOW_ALLOCATION];
     inflateWindow = window;
     buildCrcTable();
+    std::printf("crc-32 folding: %s\n", useCrcFolding(true) ? "on" : "off (processor without it)");
     Bytes destination(largest + 1);
     z_stream stream = {};
     if (inflateInit2(&stream, -15) != Z_OK) fail("inflateInit2");

@@ -13,6 +13,5 @@ list(APPEND WIN32_SOURCES
   stub/recovery.cpp
   stub/boxes.cpp
   stub/container.cpp
-  stub/decoder_support.cpp
   stub/brixel.rc
 )

@@ -36,7 +36,6 @@ void expectFileModeDecodes(const Bytes& data, const Bytes& packed, unsigned chun
     Bytes flushed(data.begin(), data.end() - run.leftInBuffer);
     EXPECT_EQ(run.crc, zlibCrc(flushed));
     EXPECT_EQ(fakeArchive.position, packed.size());
-    EXPECT_EQ(fakeTableMemory.liveBlocks, 0);
 }
 
 class ZlibStreams : public ::testing::TestWithParam<std::tuple<int, int>> {
