@@ -5,8 +5,13 @@
 unsigned char* inflateWindow;
 
 // The next bit of the stream is bit 0. One machine word: 32 bits in the stub,
-// 64 natively; every margin below is derived from its width.
+// 64 natively; every margin below is derived from its width. A native build
+// for testing may ask for the stub's width.
+#ifdef INFLATE_BIT_BUFFER_32
+typedef uint32_t BitBuffer;
+#else
 typedef uintptr_t BitBuffer;
+#endif
 const unsigned BIT_BUFFER_BITS = sizeof(BitBuffer) * 8;
 typedef BitBuffer __attribute__((may_alias, aligned(1))) UnalignedWord;
 const unsigned WORD_SIZE = sizeof(BitBuffer);
@@ -51,6 +56,16 @@ const bool REFILL_FOR_DISTANCE =
 static_assert(DISTANCE_TABLE_BITS + MAX_DISTANCE_EXTRA_BITS <= REFILLED_BITS &&
               MAX_CODE_BITS - DISTANCE_TABLE_BITS + MAX_DISTANCE_EXTRA_BITS <= REFILLED_BITS,
               "distance after one refill");
+
+// Literals the fast loop takes after a literal without a refill: the first
+// may have come through a sub-table, the others are first-level codes, and
+// the next look-up still finds its bits.
+const unsigned EXTRA_LITERALS =
+    REFILLED_BITS < MAX_CODE_BITS + 2 * LITERAL_TABLE_BITS
+        ? 0
+        : (REFILLED_BITS - MAX_CODE_BITS - LITERAL_TABLE_BITS) / LITERAL_TABLE_BITS;
+static_assert(MAX_CODE_BITS + (EXTRA_LITERALS + 1) * LITERAL_TABLE_BITS <= REFILLED_BITS,
+              "literals after one refill");
 
 static const uint8_t codeLengthOrder[CODE_LENGTH_CODES] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -191,8 +206,7 @@ static inline void fillEntry(uint32_t* table, unsigned width, unsigned index, un
 }
 
 int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolEntry,
-                     unsigned maxTableBits, uint32_t* table, unsigned capacity,
-                     unsigned* tableBits)
+                     unsigned tableBits, uint32_t* table, unsigned capacity)
 {
     unsigned counts[MAX_CODE_BITS + 1] = {0};
     for (unsigned symbol = 0; symbol < count; ++symbol) {
@@ -202,8 +216,7 @@ int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolE
     unsigned longest = MAX_CODE_BITS;
     while (longest > 0 && !counts[longest]) --longest;
     if (longest == 0) {
-        *tableBits = 1;
-        table[0] = table[1] = ENTRY_INVALID;
+        fillEntry(table, tableBits, 0, 0, ENTRY_INVALID);
         return INFLATE_OK;
     }
     // Patterns of `longest` bits not yet taken by a code.
@@ -212,8 +225,7 @@ int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolE
         patternsLeft = 2 * patternsLeft - int(counts[length]);
         if (patternsLeft < 0) return INFLATE_BAD_BLOCK;
     }
-    unsigned bits = longest < maxTableBits ? longest : maxTableBits;
-    *tableBits = bits;
+    const unsigned bits = tableBits;
     int result = INFLATE_OK;
     if (patternsLeft > 0) {
         if (longest != 1) result = INFLATE_BAD_DATA;
@@ -383,8 +395,7 @@ const int FAST_LOOP_LEFT = -1;
 // it holds FAST_INPUT_MARGIN bytes and the window has FAST_OUTPUT_MARGIN
 // room; the caller makes sure both hold on entry. Returns FAST_LOOP_LEFT when
 // it stops for lack of room, else the block's result.
-static int decodeFast(BitState& state, unsigned& windowPos, const uint32_t* literals,
-                      unsigned literalBits, const uint32_t* distances, unsigned distanceBits)
+static int decodeFast(BitState& state, unsigned& windowPos)
 {
     // Locals whose address never escapes, so they stay in registers while
     // bytes are stored through the window pointer.
@@ -396,8 +407,10 @@ static int decodeFast(BitState& state, unsigned& windowPos, const uint32_t* lite
     const unsigned char* in = archiveInput.cursor;
     const unsigned char* const inLimit =
         in + (unsigned(archiveInput.available) - FAST_INPUT_MARGIN);
-    const BitBuffer literalMask = lowMask(literalBits);
-    const BitBuffer distanceMask = lowMask(distanceBits);
+    const uint32_t* const literals = literalTable;
+    const uint32_t* const distances = distanceTable;
+    const BitBuffer literalMask = lowMask(LITERAL_TABLE_BITS);
+    const BitBuffer distanceMask = lowMask(DISTANCE_TABLE_BITS);
     int result = FAST_LOOP_LEFT;
 
     refillFast(buffer, count, in);
@@ -424,6 +437,15 @@ static int decodeFast(BitState& state, unsigned& windowPos, const uint32_t* lite
         }
         if (entry & ENTRY_LITERAL) {
             *out++ = uint8_t(entry >> 16);
+            // A wide buffer still holds two first-level literals after this
+            // one, and the bits to look the next code up.
+            for (unsigned more = 0; more < EXTRA_LITERALS; ++more) {
+                entry = literals[buffer & literalMask];
+                if (!(entry & ENTRY_LITERAL)) break;
+                buffer >>= entry & 0xFF;
+                count -= entry & 0xFF;
+                *out++ = uint8_t(entry >> 16);
+            }
         } else {
             unsigned length = (entry >> 16) + unsigned((saved & lowMask(drop)) >> ((entry >> 8) & 0xF));
             if (REFILL_FOR_DISTANCE) refillFast(buffer, count, in);
@@ -475,21 +497,20 @@ static int decodeFast(BitState& state, unsigned& windowPos, const uint32_t* lite
 
 // Decodes the items of one block up to its end-of-block code. Result 0 at
 // the end of the block, else 1.
-static int decodeBlockData(const uint32_t* literals, unsigned literalBits,
-                           const uint32_t* distances, unsigned distanceBits)
+static int decodeBlockData()
 {
     BitState bits = loadBits();
     unsigned position = decoder.windowPos;
     for (;;) {
         position = makeRoom(position);
         if (bits.padding == 0 && archiveInput.available >= int32_t(FAST_INPUT_MARGIN)) {
-            int result = decodeFast(bits, position, literals, literalBits, distances, distanceBits);
+            int result = decodeFast(bits, position);
             if (result == INFLATE_OK) break;
             if (result != FAST_LOOP_LEFT) return result;
             continue;
         }
         uint32_t entry;
-        if (!lookUp(bits, literals, literalBits, &entry)) return INFLATE_BAD_DATA;
+        if (!lookUp(bits, literalTable, LITERAL_TABLE_BITS, &entry)) return INFLATE_BAD_DATA;
         if (entry & ENTRY_LITERAL) {
             inflateWindow[position++] = uint8_t(entry >> 16);
             continue;
@@ -500,7 +521,7 @@ static int decodeBlockData(const uint32_t* literals, unsigned literalBits,
         }
         unsigned length;
         if (!takeExtra(bits, entry, &length)) return INFLATE_BAD_DATA;
-        if (!lookUp(bits, distances, distanceBits, &entry)) return INFLATE_BAD_DATA;
+        if (!lookUp(bits, distanceTable, DISTANCE_TABLE_BITS, &entry)) return INFLATE_BAD_DATA;
         if (entry & ENTRY_EXCEPTIONAL) return INFLATE_BAD_DATA;
         unsigned distance;
         if (!takeExtra(bits, entry, &distance)) return INFLATE_BAD_DATA;
@@ -558,9 +579,6 @@ static int copyStoredBlock()
     return INFLATE_OK;
 }
 
-static unsigned fixedLiteralBits;
-static unsigned fixedDistanceBits;
-
 static int decodeFixedBlock()
 {
     if (!decoder.fixedTablesBuilt) {
@@ -571,14 +589,14 @@ static int decodeFixedBlock()
         for (; symbol < 280; ++symbol) lengths[symbol] = 7;
         for (; symbol < LITERAL_LENGTH_CODES; ++symbol) lengths[symbol] = 8;
         buildDecodeTable(lengths, LITERAL_LENGTH_CODES, literalLengthEntry, LITERAL_TABLE_BITS,
-                         literalTable, LITERAL_TABLE_ENTRIES, &fixedLiteralBits);
+                         literalTable, LITERAL_TABLE_ENTRIES);
         // 30 codes of 32 patterns: incomplete, and accepted here.
         for (symbol = 0; symbol < MAX_DISTANCE_CODES; ++symbol) lengths[symbol] = 5;
         buildDecodeTable(lengths, MAX_DISTANCE_CODES, distanceEntry, DISTANCE_TABLE_BITS,
-                         distanceTable, DISTANCE_TABLE_ENTRIES, &fixedDistanceBits);
+                         distanceTable, DISTANCE_TABLE_ENTRIES);
         decoder.fixedTablesBuilt = true;
     }
-    return decodeBlockData(literalTable, fixedLiteralBits, distanceTable, fixedDistanceBits);
+    return decodeBlockData();
 }
 
 // Reads the `sent` lengths of the code length code, then through that code
@@ -591,17 +609,15 @@ static int readCodeLengths(BitState& bits, unsigned sent, uint8_t* lengths, unsi
         codeLengthLengths[codeLengthOrder[j]] = uint8_t(lowBits(bits, 3));
         if (!dropBits(bits, 3)) return INFLATE_BAD_DATA;
     }
-    unsigned tableBits;
     int result = buildDecodeTable(codeLengthLengths, CODE_LENGTH_CODES, codeLengthEntry,
-                                  MAX_CODE_LENGTH_BITS, codeLengthTable, CODE_LENGTH_TABLE_ENTRIES,
-                                  &tableBits);
+                                  MAX_CODE_LENGTH_BITS, codeLengthTable, CODE_LENGTH_TABLE_ENTRIES);
     if (result != INFLATE_OK) return result;
 
     unsigned filled = 0;
     unsigned previous = 0;
     while (filled < total) {
-        fetchBits(bits, tableBits);
-        uint32_t entry = codeLengthTable[lowBits(bits, tableBits)];
+        fetchBits(bits, MAX_CODE_LENGTH_BITS);
+        uint32_t entry = codeLengthTable[lowBits(bits, MAX_CODE_LENGTH_BITS)];
         // No code at all, or the other pattern of a one-bit code.
         if (entry & ENTRY_EXCEPTIONAL) return INFLATE_BAD_DATA;
         if (!dropBits(bits, entry & 0xFF)) return INFLATE_BAD_DATA;
@@ -646,17 +662,14 @@ static int decodeDynamicBlock()
     storeBits(bits);
 
     decoder.fixedTablesBuilt = false;
-    unsigned literalBits;
     result = buildDecodeTable(lengths, literalCount, literalLengthEntry, LITERAL_TABLE_BITS,
-                              literalTable, LITERAL_TABLE_ENTRIES, &literalBits);
+                              literalTable, LITERAL_TABLE_ENTRIES);
     if (result != INFLATE_OK) return result;
-    unsigned distanceBits;
     // Unlike the fixed block's, an incomplete distance code is an error here.
     result = buildDecodeTable(lengths + literalCount, distanceCount, distanceEntry,
-                              DISTANCE_TABLE_BITS, distanceTable, DISTANCE_TABLE_ENTRIES,
-                              &distanceBits);
+                              DISTANCE_TABLE_BITS, distanceTable, DISTANCE_TABLE_ENTRIES);
     if (result != INFLATE_OK) return result;
-    return decodeBlockData(literalTable, literalBits, distanceTable, distanceBits);
+    return decodeBlockData();
 }
 
 static int decodeBlock(bool* lastBlock)

@@ -58,14 +58,12 @@ const unsigned DISTANCE_TABLE_ENTRIES = 402;
 typedef uint32_t (*SymbolEntry)(unsigned symbol);
 
 // Builds the table of a canonical code from its lengths (each 0 to 15). The
-// first level is min(maxTableBits, longest length) wide (*tableBits); longer
-// codes go through one level of sub-tables behind it in the same array of
-// `capacity` entries. Every index of every table gets an entry. Result
+// first level is tableBits wide; longer codes go through one level of
+// sub-tables behind it in the same array of `capacity` entries. Every index of every table gets an entry. Result
 // INFLATE_OK for a complete code, a code with no lengths at all (every entry
 // invalid) and a lone one-bit code (its other pattern invalid);
 // INFLATE_BAD_BLOCK for an over-subscribed code (nothing built);
 // INFLATE_BAD_DATA for any other incomplete code, which is built (leftover
 // patterns invalid) only when it needs no sub-table.
 int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolEntry,
-                     unsigned maxTableBits, uint32_t* table, unsigned capacity,
-                     unsigned* tableBits);
+                     unsigned tableBits, uint32_t* table, unsigned capacity);

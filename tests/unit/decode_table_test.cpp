@@ -54,24 +54,19 @@ uint32_t walk(const std::vector<uint32_t>& table, unsigned bits, unsigned patter
 }
 
 // Builds the code into `capacity` entries with first-level width
-// `maxTableBits` and checks every 15-bit pattern against canonical codes
+// `tableBits` and checks every 15-bit pattern against canonical codes
 // computed here.
-void checkCode(const std::vector<uint8_t>& lengths, unsigned maxTableBits,
+void checkCode(const std::vector<uint8_t>& lengths, unsigned tableBits,
                unsigned capacity = 1u << 16)
 {
     std::vector<uint32_t> table(capacity, 0);
-    unsigned bits = 0;
-    int result = buildDecodeTable(lengths.data(), unsigned(lengths.size()), testEntry,
-                                  maxTableBits, table.data(), capacity, &bits);
+    const unsigned bits = tableBits;
+    int result = buildDecodeTable(lengths.data(), unsigned(lengths.size()), testEntry, tableBits,
+                                  table.data(), capacity);
     ASSERT_EQ(result, expectedResult(lengths));
     if (result == INFLATE_BAD_BLOCK) return;
     unsigned longest = 0;
     for (uint8_t l : lengths) longest = std::max<unsigned>(longest, l);
-    if (longest == 0) {
-        EXPECT_EQ(bits, 1u);
-    } else {
-        EXPECT_EQ(bits, std::min(maxTableBits, longest));
-    }
     // An incomplete code that needs sub-tables is refused unbuilt.
     if (result == INFLATE_BAD_DATA && longest > bits) return;
 
