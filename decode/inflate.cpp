@@ -35,13 +35,13 @@ const unsigned OUTPUT_LIMIT = WINDOW_ALLOCATION;
 static_assert(OUTPUT_LIMIT - 2 * WINDOW_SIZE >= WINDOW_SIZE / 32, "room for a match past the history");
 
 // The fast loop runs while the input holds FAST_INPUT_MARGIN bytes at the
-// start of an item and the output has room for a whole match plus the word a
-// copy may overrun it by. An item refills at most three times (the litlen
+// start of an item and the output has room for a whole match plus the two words
+// a copy may overrun it by. An item refills at most three times (the litlen
 // code, the distance code, a distance sub-table), each refill reading one
 // word and keeping at most WORD_SIZE - 1 bytes of it.
 const unsigned FAST_INPUT_MARGIN = 4 * WORD_SIZE;
 static_assert(3 * (WORD_SIZE - 1) + WORD_SIZE <= FAST_INPUT_MARGIN, "input margin");
-const unsigned FAST_OUTPUT_MARGIN = MAX_MATCH + WORD_SIZE;
+const unsigned FAST_OUTPUT_MARGIN = MAX_MATCH + 2 * WORD_SIZE;
 static_assert(FAST_OUTPUT_MARGIN <= OUTPUT_LIMIT - 2 * WINDOW_SIZE, "slide without overlap");
 
 // After a refill the buffer holds at least REFILLED_BITS bits, and every bit
@@ -230,7 +230,7 @@ int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolE
     if (patternsLeft > 0) {
         if (longest != 1) result = INFLATE_BAD_DATA;
         if (longest > bits) return result;
-        fillEntry(table, bits, 0, 0, ENTRY_INVALID);
+        table[0] = table[1] = ENTRY_INVALID;
     }
 
     // Symbols in canonical order: by length, then by symbol.
@@ -244,15 +244,19 @@ int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolE
     for (unsigned symbol = 0; symbol < count; ++symbol)
         if (lengths[symbol]) sorted[offsets[lengths[symbol]]++] = uint16_t(symbol);
 
+    // The first 2^length entries hold every code up to `length` bits; each
+    // length places its codes once, then doubles the table by a copy, which
+    // repeats every shorter code at its other indexes.
     unsigned reversed = 0;
     placed = 0;
     unsigned length = 1;
-    for (; length <= bits; ++length)
+    for (; length <= bits; ++length) {
         for (unsigned k = 0; k < counts[length]; ++k) {
-            uint32_t entry = symbolEntry(sorted[placed++]) + (length << 8) + length;
-            fillEntry(table, bits, reversed, length, entry);
+            table[reversed] = symbolEntry(sorted[placed++]) + (length << 8) + length;
             reversed = nextReversedCode(reversed, length);
         }
+        if (length < bits) copyBytes(table + (1u << length), table, (1u << length) * sizeof *table);
+    }
 
     // Longer codes: those that share their first `bits` bits are neighbours
     // in canonical order and get one sub-table, as wide as they need.
@@ -354,31 +358,39 @@ static inline bool takeExtra(BitState& bits, uint32_t entry, unsigned* value)
 // them, and a look-up may peek at any bit of the word.
 static inline void refillFast(BitBuffer& buffer, unsigned& count, const unsigned char*& in)
 {
-    buffer |= *reinterpret_cast<const UnalignedWord*>(in) << count;
-    in += (BIT_BUFFER_BITS - 1 - count) >> 3;
+    buffer |= *reinterpret_cast<const UnalignedWord*>(in) << uint8_t(count);
+    in += (BIT_BUFFER_BITS - 1 - uint8_t(count)) >> 3;
     count |= REFILLED_BITS;
 }
 
 // Copies a match whose source lies inside the window and whose end leaves
-// FAST_OUTPUT_MARGIN room: whole words, which may run up to a word past the
-// match (nothing there is live). A distance below the word size advances
+// FAST_OUTPUT_MARGIN room: whole words, which may run up to two words past
+// the match (nothing there is live). A distance below the word size advances
 // both ends by the distance, so each store leaves `distance` right bytes
 // and the next store rewrites the rest.
+static inline void copyWord(unsigned char* to, const unsigned char* from)
+{
+    *reinterpret_cast<UnalignedWord*>(to) = *reinterpret_cast<const UnalignedWord*>(from);
+}
+
 static inline void copyMatchFast(unsigned char* to, unsigned length, unsigned distance)
 {
     unsigned char* const end = to + length;
     const unsigned char* from = to - distance;
     if (distance >= WORD_SIZE) {
+        // Two words a turn: most matches take one turn.
         do {
-            *reinterpret_cast<UnalignedWord*>(to) = *reinterpret_cast<const UnalignedWord*>(from);
-            to += WORD_SIZE;
-            from += WORD_SIZE;
+            copyWord(to, from);
+            copyWord(to + WORD_SIZE, from + WORD_SIZE);
+            to += 2 * WORD_SIZE;
+            from += 2 * WORD_SIZE;
         } while (to < end);
     } else if (distance == 1) {
         BitBuffer pattern = BitBuffer(to[-1]) * (~BitBuffer(0) / 0xFF);
         do {
             *reinterpret_cast<UnalignedWord*>(to) = pattern;
-            to += WORD_SIZE;
+            *reinterpret_cast<UnalignedWord*>(to + WORD_SIZE) = pattern;
+            to += 2 * WORD_SIZE;
         } while (to < end);
     } else {
         do {
@@ -399,6 +411,8 @@ static int decodeFast(BitState& state, unsigned& windowPos)
 {
     // Locals whose address never escapes, so they stay in registers while
     // bytes are stored through the window pointer.
+    // Only the low byte of `count` means anything here: it drops whole
+    // entries, whose low byte is the bits they take.
     BitBuffer buffer = state.buffer;
     unsigned count = state.count;
     unsigned char* const window = inflateWindow;
@@ -419,7 +433,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
         BitBuffer saved = buffer;
         unsigned drop = entry & 0xFF;
         buffer >>= drop;
-        count -= drop;
+        count -= entry;
         if (entry & ENTRY_EXCEPTIONAL) {
             if (!(entry & ENTRY_SUBTABLE)) {
                 result = entry & ENTRY_END_OF_BLOCK ? INFLATE_OK : INFLATE_BAD_DATA;
@@ -429,7 +443,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
             saved = buffer;
             drop = entry & 0xFF;
             buffer >>= drop;
-            count -= drop;
+            count -= entry;
             if (entry & ENTRY_EXCEPTIONAL) {
                 result = entry & ENTRY_END_OF_BLOCK ? INFLATE_OK : INFLATE_BAD_DATA;
                 break;
@@ -443,7 +457,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
                 entry = literals[buffer & literalMask];
                 if (!(entry & ENTRY_LITERAL)) break;
                 buffer >>= entry & 0xFF;
-                count -= entry & 0xFF;
+                count -= entry;
                 *out++ = uint8_t(entry >> 16);
             }
         } else {
@@ -456,7 +470,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
                     break;
                 }
                 buffer >>= entry & 0xFF;
-                count -= entry & 0xFF;
+                count -= entry;
                 if (REFILL_FOR_DISTANCE) refillFast(buffer, count, in);
                 entry = distances[(entry >> 16) + (buffer & lowMask((entry >> 8) & 0xF))];
                 if (entry & ENTRY_EXCEPTIONAL) {
@@ -467,7 +481,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
             saved = buffer;
             drop = entry & 0xFF;
             buffer >>= drop;
-            count -= drop;
+            count -= entry;
             unsigned distance = (entry >> 16) + unsigned((saved & lowMask(drop)) >> ((entry >> 8) & 0xF));
             // Nothing before the stream's own output may be copied.
             if (distance > unsigned(out - window)) {
@@ -487,6 +501,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
         entry = literals[buffer & literalMask];
     }
     // Back to whole consumed bytes: the read-ahead bits stay in the buffer.
+    count &= 0xFF;
     state.buffer = buffer & lowMask(count);
     state.count = count;
     archiveInput.available -= int32_t(in - archiveInput.cursor);

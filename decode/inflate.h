@@ -9,9 +9,9 @@
 const unsigned WINDOW_SIZE = 32768;
 // The window block: WINDOW_SIZE bytes of history followed by room for new
 // output, which is handed on when nearly full; the last WINDOW_SIZE bytes
-// then move down to the start. The room exceeds WINDOW_SIZE, so that move
-// never overlaps itself.
-const unsigned WINDOW_ALLOCATION = 2 * WINDOW_SIZE + 1024;
+// then move down to the start. The room is three times the history, so that
+// the move costs a third of a copy of the output and never overlaps itself.
+const unsigned WINDOW_ALLOCATION = 4 * WINDOW_SIZE + 1024;
 
 const int INFLATE_OK = 0;
 // Also: the input ended before the final block did, or a distance reaches
