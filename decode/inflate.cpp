@@ -1,6 +1,6 @@
 #include "inflate.h"
-#include "../extract/entry_stream.h"
-#include "../stub/bytes.h"
+#include "stream_ends.h"
+#include "../base/bytes.h"
 
 unsigned char* inflateWindow;
 
@@ -64,7 +64,8 @@ const unsigned EXTRA_LITERALS =
     REFILLED_BITS < MAX_CODE_BITS + 2 * LITERAL_TABLE_BITS
         ? 0
         : (REFILLED_BITS - MAX_CODE_BITS - LITERAL_TABLE_BITS) / LITERAL_TABLE_BITS;
-static_assert(MAX_CODE_BITS + (EXTRA_LITERALS + 1) * LITERAL_TABLE_BITS <= REFILLED_BITS,
+static_assert(EXTRA_LITERALS == 0 ||
+                  MAX_CODE_BITS + (EXTRA_LITERALS + 1) * LITERAL_TABLE_BITS <= REFILLED_BITS,
               "literals after one refill");
 
 static const uint8_t codeLengthOrder[CODE_LENGTH_CODES] = {

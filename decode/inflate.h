@@ -1,7 +1,7 @@
 // Raw deflate (RFC 1951) decoder. Pulls input through nextByte and the input
 // buffer, and hands its output through its window to EntryOutput
-// (extract/entry_stream.h). One global decoder; never more than one stream
-// in progress. Its tables are static: decoding allocates nothing.
+// (stream_ends.h). One global decoder; never more than one stream in
+// progress. Its tables are static: decoding allocates nothing.
 #pragma once
 #include <stdint.h>
 

@@ -1,5 +1,5 @@
 #include "crc32.h"
-#include "extract_state.h"
+#include "stream_ends.h"
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <emmintrin.h>
