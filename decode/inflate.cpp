@@ -115,6 +115,14 @@ static inline BitBuffer lowMask(unsigned count)
     return (BitBuffer(1) << count) - 1;
 }
 
+// Entry n is 2^n - 1, for the drops of a length or distance entry (at most
+// 15 + 13 bits): a load where a shift would tie up the count register.
+static const uint32_t lowBitMasks[32] = {
+    0x0, 0x1, 0x3, 0x7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF,
+    0x3FFF, 0x7FFF, 0xFFFF, 0x1FFFF, 0x3FFFF, 0x7FFFF, 0xFFFFF, 0x1FFFFF, 0x3FFFFF,
+    0x7FFFFF, 0xFFFFFF, 0x1FFFFFF, 0x3FFFFFF, 0x7FFFFFF, 0xFFFFFFF, 0x1FFFFFFF, 0x3FFFFFFF,
+    0x7FFFFFFF};
+
 // ---------------------------------------------------------------------------
 // Bits. A block operation works on a local copy of the bit state and stores
 // it back when the block ends normally.
@@ -411,9 +419,9 @@ const int FAST_LOOP_LEFT = -1;
 static int decodeFast(BitState& state, unsigned& windowPos)
 {
     // Locals whose address never escapes, so they stay in registers while
-    // bytes are stored through the window pointer.
-    // Only the low byte of `count` means anything here: it drops whole
-    // entries, whose low byte is the bits they take.
+    // bytes are stored through the window pointer. Only the low byte of
+    // `count` means anything here: it drops whole entries, whose low byte is
+    // the bits they take.
     BitBuffer buffer = state.buffer;
     unsigned count = state.count;
     unsigned char* const window = inflateWindow;
@@ -435,7 +443,8 @@ static int decodeFast(BitState& state, unsigned& windowPos)
         unsigned drop = entry & 0xFF;
         buffer >>= drop;
         count -= entry;
-        if (entry & ENTRY_EXCEPTIONAL) {
+        // Literals first: they are the most common entries.
+        if (!(entry & ENTRY_LITERAL) && (entry & ENTRY_EXCEPTIONAL)) {
             if (!(entry & ENTRY_SUBTABLE)) {
                 result = entry & ENTRY_END_OF_BLOCK ? INFLATE_OK : INFLATE_BAD_DATA;
                 break;
@@ -462,7 +471,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
                 *out++ = uint8_t(entry >> 16);
             }
         } else {
-            unsigned length = (entry >> 16) + unsigned((saved & lowMask(drop)) >> ((entry >> 8) & 0xF));
+            unsigned length = (entry >> 16) + unsigned((saved & lowBitMasks[drop]) >> ((entry >> 8) & 0xF));
             if (REFILL_FOR_DISTANCE) refillFast(buffer, count, in);
             entry = distances[buffer & distanceMask];
             if (entry & ENTRY_EXCEPTIONAL) {
@@ -483,7 +492,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
             drop = entry & 0xFF;
             buffer >>= drop;
             count -= entry;
-            unsigned distance = (entry >> 16) + unsigned((saved & lowMask(drop)) >> ((entry >> 8) & 0xF));
+            unsigned distance = (entry >> 16) + unsigned((saved & lowBitMasks[drop]) >> ((entry >> 8) & 0xF));
             // Nothing before the stream's own output may be copied.
             if (distance > unsigned(out - window)) {
                 result = INFLATE_BAD_DATA;
