@@ -22,7 +22,6 @@ const unsigned MAX_DISTANCE_EXTRA_BITS = 13;
 const unsigned MAX_MATCH = 258;
 const unsigned LITERAL_LENGTH_CODES = 288;  // 286 and 287 are invalid codes
 const unsigned MAX_LITERAL_LENGTH_CODES = 286;
-const unsigned DISTANCE_CODES = 32;         // 30 and 31 are invalid codes
 const unsigned MAX_DISTANCE_CODES = 30;
 const unsigned CODE_LENGTH_CODES = 19;
 const unsigned MAX_CODE_LENGTH_BITS = 7;
@@ -34,15 +33,21 @@ const unsigned CODE_LENGTH_TABLE_ENTRIES = 1u << MAX_CODE_LENGTH_BITS;
 const unsigned OUTPUT_LIMIT = WINDOW_ALLOCATION;
 static_assert(OUTPUT_LIMIT - 2 * WINDOW_SIZE >= WINDOW_SIZE / 32, "room for a match past the history");
 
-// The fast loop runs while the input holds FAST_INPUT_MARGIN bytes at the
-// start of an item and the output has room for a whole match plus the two words
-// a copy may overrun it by. An item refills at most three times (the litlen
-// code, the distance code, a distance sub-table), each refill reading one
-// word and keeping at most WORD_SIZE - 1 bytes of it.
+// The fast loop checks once per item that the input holds FAST_INPUT_MARGIN
+// bytes and that the output has room for a whole match plus the two words a
+// copy may overrun it by. Between two checks it refills at most four times
+// (for the next code, before a distance, after a distance link, for the code
+// after a match), each reading one word and moving on at most WORD_SIZE - 1
+// bytes: the last read ends within three moves and a word.
 const unsigned FAST_INPUT_MARGIN = 4 * WORD_SIZE;
 static_assert(3 * (WORD_SIZE - 1) + WORD_SIZE <= FAST_INPUT_MARGIN, "input margin");
 const unsigned FAST_OUTPUT_MARGIN = MAX_MATCH + 2 * WORD_SIZE;
-static_assert(FAST_OUTPUT_MARGIN <= OUTPUT_LIMIT - 2 * WINDOW_SIZE, "slide without overlap");
+// Where the output is handed on and the history moved down: past it, a
+// match may no longer fit. What is moved (the history and at most
+// OUTPUT_LIMIT - SLIDE_MARK bytes after it) never overlaps where it goes.
+const unsigned SLIDE_MARK = OUTPUT_LIMIT - FAST_OUTPUT_MARGIN;
+static_assert(SLIDE_MARK - WINDOW_SIZE >= WINDOW_SIZE + (OUTPUT_LIMIT - SLIDE_MARK),
+              "slide without overlap");
 
 // After a refill the buffer holds at least REFILLED_BITS bits, and every bit
 // of the word is a true bit of the stream.
@@ -317,19 +322,24 @@ static void handOn(const unsigned char* from, unsigned count)
     }
 }
 
-// Hands on what is new and moves the last WINDOW_SIZE bytes down to the
-// window's start. Called once a match may no longer fit.
+// Called once the output has passed SLIDE_MARK: hands on what is new up to
+// the mark, and moves the WINDOW_SIZE bytes before the mark and those after
+// it down to the window's start. The fast loop may pass the mark by more
+// items than the careful one; handing on at the mark alone makes a stream's
+// output leave in the same pieces, whichever loop decoded it (a damaged
+// stream leaves the same bytes behind however its input arrived).
 static unsigned slideWindow(unsigned position)
 {
-    handOn(inflateWindow + decoder.handedOn, position - decoder.handedOn);
-    copyBytes(inflateWindow, inflateWindow + position - WINDOW_SIZE, WINDOW_SIZE);
+    handOn(inflateWindow + decoder.handedOn, SLIDE_MARK - decoder.handedOn);
+    const unsigned moved = SLIDE_MARK - WINDOW_SIZE;
+    copyBytes(inflateWindow, inflateWindow + moved, position - moved);
     decoder.handedOn = WINDOW_SIZE;
-    return WINDOW_SIZE;
+    return position - moved;
 }
 
 static inline unsigned makeRoom(unsigned position)
 {
-    return position > OUTPUT_LIMIT - FAST_OUTPUT_MARGIN ? slideWindow(position) : position;
+    return position > SLIDE_MARK ? slideWindow(position) : position;
 }
 
 // ---------------------------------------------------------------------------
@@ -372,16 +382,16 @@ static inline void refillFast(BitBuffer& buffer, unsigned& count, const unsigned
     count |= REFILLED_BITS;
 }
 
-// Copies a match whose source lies inside the window and whose end leaves
-// FAST_OUTPUT_MARGIN room: whole words, which may run up to two words past
-// the match (nothing there is live). A distance below the word size advances
-// both ends by the distance, so each store leaves `distance` right bytes
-// and the next store rewrites the rest.
 static inline void copyWord(unsigned char* to, const unsigned char* from)
 {
     *reinterpret_cast<UnalignedWord*>(to) = *reinterpret_cast<const UnalignedWord*>(from);
 }
 
+// Copies a match whose source lies inside the window and whose end leaves
+// FAST_OUTPUT_MARGIN room: whole words, which may run up to two words past
+// the match (nothing there is live). A distance below the word size advances
+// both ends by the distance, so each store leaves `distance` right bytes
+// and the next store rewrites the rest.
 static inline void copyMatchFast(unsigned char* to, unsigned length, unsigned distance)
 {
     unsigned char* const end = to + length;
@@ -403,7 +413,7 @@ static inline void copyMatchFast(unsigned char* to, unsigned length, unsigned di
         } while (to < end);
     } else {
         do {
-            *reinterpret_cast<UnalignedWord*>(to) = *reinterpret_cast<const UnalignedWord*>(from);
+            copyWord(to, from);
             to += distance;
             from += distance;
         } while (to < end);
@@ -426,7 +436,7 @@ static int decodeFast(BitState& state, unsigned& windowPos)
     unsigned count = state.count;
     unsigned char* const window = inflateWindow;
     unsigned char* out = window + windowPos;
-    unsigned char* const outLimit = window + OUTPUT_LIMIT - FAST_OUTPUT_MARGIN;
+    unsigned char* const outLimit = window + SLIDE_MARK;
     const unsigned char* in = archiveInput.cursor;
     const unsigned char* const inLimit =
         in + (unsigned(archiveInput.available) - FAST_INPUT_MARGIN);

@@ -76,6 +76,33 @@ TEST(ZlibStreamChunks, AnyRefillSizeGivesTheSameBytes)
     }
 }
 
+// A stream cut short fails, and what it handed on before is the same however
+// its input arrived: the output leaves the window at fixed points of the
+// stream, not wherever the fast loop, which takes several literals at a
+// time, happened to stop.
+TEST(ZlibStreamChunks, ACutStreamHandsOnTheSameBytesWhateverTheRefillSize)
+{
+    // Literals only (Huffman coding alone): most items are literal runs.
+    Bytes data = mixedSample(1500000, 9);
+    Bytes packed = zlibDeflate(data, 6, Z_HUFFMAN_ONLY);
+    packed.resize(packed.size() * 19 / 20);
+    // One-byte refills keep every item on the careful path; 2048-byte ones
+    // give most of them to the fast loop.
+    resetDoubles();
+    FileModeRun careful = decodeFileMode(packed, 1);
+    ASSERT_EQ(careful.result, INFLATE_BAD_DATA);
+    ASSERT_GT(careful.output.size(), data.size() / 2);
+    EXPECT_TRUE(std::equal(careful.output.begin(), careful.output.end(), data.begin()));
+    for (unsigned chunk : {3u, 2048u}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+        resetDoubles();
+        FileModeRun run = decodeFileMode(packed, chunk);
+        EXPECT_EQ(run.result, INFLATE_BAD_DATA);
+        EXPECT_EQ(run.output.size(), careful.output.size());
+        EXPECT_TRUE(run.output == careful.output);
+    }
+}
+
 TEST(ZlibStreamLong, SeveralMegabytesOfMixedData)
 {
     resetDoubles();
