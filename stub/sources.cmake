@@ -8,5 +8,6 @@ list(APPEND WIN32_SOURCES
   stub/startup.cpp
   stub/catalogue_unpack.cpp
   stub/container.cpp
+  stub/folder_references.cpp
   stub/brixel.rc
 )
