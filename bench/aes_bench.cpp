@@ -1,6 +1,5 @@
 #include "aes_bench.h"
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +18,13 @@ const unsigned KEY_DERIVATIONS = 200;
 const unsigned char BENCH_PASSWORD[] = "bench password";
 const unsigned char BENCH_SALT[AES_MAX_SALT_SIZE] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
+// The thread's processor time, as the rest of bench-inflate measures: the
+// machine may be busy with others.
 double seconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
 [[noreturn]] void fail(const char* what)
@@ -42,14 +45,13 @@ void startEntry(unsigned strength, const unsigned char* verifier)
         fail("the AES check value does not match");
 }
 
-// Processor time, not the wall clock: the machine may be busy with others.
 double keyDerivationSeconds(unsigned strength)
 {
     unsigned char verifier[AES_VERIFIER_SIZE];
     checkValue(strength, verifier);
-    std::clock_t start = std::clock();
+    double start = seconds();
     for (unsigned i = 0; i < KEY_DERIVATIONS; ++i) startEntry(strength, verifier);
-    return double(std::clock() - start) / CLOCKS_PER_SEC / KEY_DERIVATIONS;
+    return (seconds() - start) / KEY_DERIVATIONS;
 }
 
 struct Encrypted {
