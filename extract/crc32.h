@@ -10,9 +10,14 @@ const unsigned CRC_TABLE_SIZE = 256;
 // buildCrcTable; all zero before.
 extern uint32_t crcTable[CRC_TABLE_SIZE];
 
-// Fills crcTable and the wider tables crcUpdate uses; called once by
+// Fills crcTable and the wider tables crcBytes uses; called once by
 // start-up before the first checksum.
 void buildCrcTable();
+
+// Runs the register crc over the bytes and returns it. It lives with the
+// tables in crc_table.cpp, apart from entryOutput, so that a program without
+// the engine (the builder's cipher) links with the tables alone.
+uint32_t crcBytes(uint32_t crc, const unsigned char* bytes, uint32_t length);
 
 // Runs entryOutput.crc over the bytes. The caller sets the start value
 // (0xFFFFFFFF) and inverts the result.

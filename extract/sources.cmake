@@ -2,6 +2,7 @@
 list(APPEND PURE_SOURCES
   extract/signatures.cpp
   extract/entry_stream.cpp
+  extract/crc_table.cpp
   extract/crc32.cpp
   extract/dos_time.cpp
   extract/path_text.cpp

@@ -2,9 +2,8 @@
 #include "build_error.h"
 #include "sfx_build.h"
 #include "span_build.h"
+#include "platform.h"
 #include "stub/stub_header.h"
-#include <unistd.h>
-#include <filesystem>
 
 static const char USAGE[] =
     "usage: mksfx [options] -o OUT.exe INPUT\n"
@@ -68,14 +67,6 @@ static const FlagOption FLAG_OPTIONS[] = {
     {"--ok-cancel", SFX_STARTUP_OKCANCEL},
     {"--crc-after-headers", SFX_CRC_AFTER_HEADERS},
 };
-
-std::string ownFolder()
-{
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw BuildError("cannot find the folder of mksfx; name the stub with --stub");
-    return self.parent_path().string();
-}
 
 // Options that take a value accept "--name VALUE" and "--name=VALUE".
 static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
@@ -172,7 +163,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
                          std::to_string(PASSWORD_MAX));
-    if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
+    if (!haveStub) options.stubPath = joinPath(ownFolder(), "sfxstub.exe");
     return true;
 }
 

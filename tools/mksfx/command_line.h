@@ -6,6 +6,3 @@
 // Runs the builder. Help goes to out; a failure is one line on err and a
 // non-zero result. Returns the process exit code.
 int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err);
-
-// The folder that holds the running program, from /proc/self/exe.
-std::string ownFolder();

@@ -3,10 +3,10 @@
 #include "entry_checks.h"
 #include "file_io.h"
 #include "folder_zip.h"
+#include "platform.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
 #include "stub/stub_header.h"
-#include <filesystem>
 
 // Any non-zero value marks the file as finished.
 const uint16_t SFX_COMPLETE = 1;
@@ -38,9 +38,9 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
 
 static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
-    if (!std::filesystem::is_directory(options.input, error)) {
+    PathKind kind = pathKind(options.input);
+    if (kind == PATH_MISSING) throw BuildError("no such file or folder: " + options.input);
+    if (kind != PATH_FOLDER) {
         if (!options.password.empty())
             throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
         return options.input;
@@ -56,10 +56,8 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     build.settingsBlock = makeSettingsBlock(options.settings);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
-    // A folder's names come from the file system, as UTF-8, whatever bit 11
-    // libzip chose for them.
-    std::error_code error;
-    convertNamesToCodePage(build.archive, options.codePage, std::filesystem::is_directory(options.input, error));
+    // A folder's names come from the file system, as UTF-8.
+    convertNamesToCodePage(build.archive, options.codePage, pathKind(options.input) == PATH_FOLDER);
     build.totalUncompressed = checkArchive(build.archive);
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
