@@ -85,7 +85,8 @@ public:
 
 private:
     unsigned codePage;
-    intptr_t state;
+    intptr_t forward;    // the system's converters, where it needs them
+    intptr_t backward;
 };
 
 // Fills bytes from the system's cryptographic random generator.

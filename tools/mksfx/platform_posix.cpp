@@ -185,32 +185,47 @@ LocalTime localTimeOf(int64_t secondsSince1970)
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
-CodePageConverter::CodePageConverter(unsigned number) : codePage(number), state(-1)
+CodePageConverter::CodePageConverter(unsigned number) : codePage(number), forward(-1), backward(-1)
 {
-    std::string target = "CP" + std::to_string(codePage);
-    iconv_t cd = iconv_open(target.c_str(), "UTF-8");
-    if (cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
-    state = intptr_t(cd);
+    std::string name = "CP" + std::to_string(codePage);
+    iconv_t there = iconv_open(name.c_str(), "UTF-8");
+    if (there == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    iconv_t back = iconv_open("UTF-8", name.c_str());
+    if (back == iconv_t(-1)) {
+        iconv_close(there);
+        throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    }
+    forward = intptr_t(there);
+    backward = intptr_t(back);
 }
 
 CodePageConverter::~CodePageConverter()
 {
-    iconv_close(iconv_t(state));
+    iconv_close(iconv_t(forward));
+    iconv_close(iconv_t(backward));
 }
 
+// The whole of in through cd, with the shift state reset before and after.
+static bool convertAll(iconv_t cd, const std::string& in, std::string& out)
+{
+    char buffer[16];
+    char* from = const_cast<char*>(in.data());
+    char* put = buffer;
+    size_t inLeft = in.size(), outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &from, &inLeft, &put, &outLeft) == size_t(-1) || inLeft != 0) return false;
+    if (iconv(cd, nullptr, nullptr, &put, &outLeft) == size_t(-1)) return false;
+    out.assign(buffer, size_t(put - buffer));
+    return true;
+}
+
+// iconv maps some characters to a look-alike (932 turns the yen sign into
+// the backslash byte); Windows, asked for no best fit, refuses them. Only a
+// character that comes back unchanged is taken, as on Windows.
 bool CodePageConverter::convert(const char* character, size_t length, std::string& bytes)
 {
-    iconv_t cd = iconv_t(state);
-    char out[8];
-    char* in = const_cast<char*>(character);
-    char* put = out;
-    size_t inLeft = length, outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &put, &outLeft) == size_t(-1) || inLeft != 0) return false;
-    // A stateful code page would leave its shift sequence behind.
-    if (iconv(cd, nullptr, nullptr, &put, &outLeft) == size_t(-1)) return false;
-    bytes.assign(out, size_t(put - out));
-    return true;
+    std::string utf8(character, length), back;
+    return convertAll(iconv_t(forward), utf8, bytes) && convertAll(iconv_t(backward), bytes, back) && back == utf8;
 }
 
 void randomBytes(uint8_t* bytes, size_t count)

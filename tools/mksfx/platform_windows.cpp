@@ -285,7 +285,7 @@ LocalTime localTimeOf(int64_t secondsSince1970)
     return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
 
-CodePageConverter::CodePageConverter(unsigned number) : codePage(number), state(0)
+CodePageConverter::CodePageConverter(unsigned number) : codePage(number), forward(0), backward(0)
 {
     if (!IsValidCodePage(codePage)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
 }
