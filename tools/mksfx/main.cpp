@@ -1,18 +1,21 @@
 #include "build_error.h"
 #include "command_line.h"
 #include "platform.h"
-#include <iostream>
+#include <sstream>
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments;
+    std::ostringstream out, err;
+    int code = 1;
     try {
-        arguments = commandLineArguments(argc, argv);
+        std::vector<std::string> arguments = commandLineArguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+        code = runMksfx(int(pointers.size()), pointers.data(), out, err);
     } catch (const BuildError& error) {
-        std::cerr << "mksfx: " << error.what() << "\n";
-        return 1;
+        err << "mksfx: " << error.what() << "\n";
     }
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
-    return runMksfx(int(pointers.size()), pointers.data(), std::cout, std::cerr);
+    printText(false, out.str());
+    printText(true, err.str());
+    return code;
 }

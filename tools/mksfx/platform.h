@@ -60,6 +60,9 @@ std::string ownFolder();
 // The program's arguments as UTF-8, the program name first. On Windows they
 // come from the UTF-16 command line, whatever the system's code page.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Writes UTF-8 text to standard output or standard error; a Windows
+// console shows it through the UTF-16 call, whatever its code page.
+void printText(bool toError, const std::string& text);
 // A variable of the environment; false when it is not set.
 bool environmentVariable(const char* name, std::string& value);
 

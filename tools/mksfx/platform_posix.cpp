@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
@@ -167,6 +168,13 @@ std::string ownFolder()
 std::vector<std::string> commandLineArguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);
+}
+
+void printText(bool toError, const std::string& text)
+{
+    FILE* stream = toError ? stderr : stdout;
+    fwrite(text.data(), 1, text.size(), stream);
+    fflush(stream);
 }
 
 bool environmentVariable(const char* name, std::string& value)

@@ -262,6 +262,28 @@ std::vector<std::string> commandLineArguments(int, char**)
     return arguments;
 }
 
+// Lines end in CR LF, as Windows text does. A console gets UTF-16, with any
+// byte that is no UTF-8 shown as U+FFFD; a file or pipe gets the UTF-8 bytes.
+void printText(bool toError, const std::string& text)
+{
+    HANDLE stream = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (stream == INVALID_HANDLE_VALUE || stream == nullptr || text.empty()) return;
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    DWORD mode, done;
+    int length = MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), nullptr, 0);
+    if (GetConsoleMode(stream, &mode) && length > 0) {
+        std::wstring shown(size_t(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), &shown[0], length);
+        WriteConsoleW(stream, shown.data(), DWORD(shown.size()), &done, nullptr);
+        return;
+    }
+    WriteFile(stream, lines.data(), DWORD(lines.size()), &done, nullptr);
+}
+
 bool environmentVariable(const char* name, std::string& value)
 {
     std::wstring key = wide(name);
