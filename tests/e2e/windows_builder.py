@@ -269,8 +269,20 @@ def names_take_the_same_bytes_on_both_systems():
         assert differences == [], "\n".join(differences)
 
 
+# What every Windows since XP has in its system folder: mksfx.exe brings the
+# C++ runtime and zlib inside itself.
+SYSTEM_DLLS = {"KERNEL32.dll", "ADVAPI32.dll", "SHELL32.dll", "msvcrt.dll"}
+
+
+def imports_only_system_dlls():
+    dump = tool("i686-w64-mingw32-objdump", "-p", bin_path("mksfx.exe"))
+    imported = {line.split(":", 1)[1].strip() for line in dump.splitlines() if "DLL Name:" in line}
+    assert imported and imported <= SYSTEM_DLLS, imported
+    print("mksfx.exe: %d bytes, imports %s" % (os.path.getsize(bin_path("mksfx.exe")), ", ".join(sorted(imported))))
+
+
 if __name__ == "__main__":
-    run_cases(folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
+    run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
               password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
               names_take_the_same_bytes_on_both_systems)

@@ -76,7 +76,7 @@ protected:
     std::string zipOf(const fs::path& folder, const std::string& password = "")
     {
         fs::path zip = dir / "out.zip";
-        zipFolder(folder.string(), zip.string(), password);
+        zipFolder(folder.string(), zip.string(), password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password);
         return readFile(zip);
     }
 };
@@ -97,7 +97,8 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
 {
     std::string password = GetParam().password;
     std::map<std::string, std::string> entries = makeTree(dir / "in");
-    zipFolder((dir / "in").string(), (dir / "out.zip").string(), password);
+    zipFolder((dir / "in").string(), (dir / "out.zip").string(),
+              password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password);
 
     int error = 0;
     zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);

@@ -57,7 +57,8 @@ static bool fixedTime(DosTime& time)
     return true;
 }
 
-void zipFolder(const std::string& folder, const std::string& zipPath, const std::string& password)
+void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncryption encryption,
+               const std::string& password)
 {
     std::vector<FolderFile> files;
     listFolder(folder, "", files);
@@ -66,7 +67,7 @@ void zipFolder(const std::string& folder, const std::string& zipPath, const std:
 
     DosTime fixed;
     bool timeIsFixed = fixedTime(fixed);
-    std::unique_ptr<EntrySeal> seal = makeEntrySeal(password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password);
+    std::unique_ptr<EntrySeal> seal = makeEntrySeal(encryption, password);
     ZipWriter writer;
     startZip(writer, zipPath);
     for (const FolderFile& file : files) {

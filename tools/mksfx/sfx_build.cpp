@@ -46,7 +46,8 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
         return options.input;
     }
     createTempPath(folderZip, "mksfx-folder-");
-    zipFolder(options.input, folderZip.path, options.password);
+    zipFolder(options.input, folderZip.path, options.password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL,
+              options.password);
     return folderZip.path;
 }
 
