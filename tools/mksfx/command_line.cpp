@@ -3,7 +3,7 @@
 #include "sfx_build.h"
 #include "span_build.h"
 #include "platform.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 
 static const char USAGE[] =
     "usage: mksfx [options] -o OUT.exe INPUT\n"

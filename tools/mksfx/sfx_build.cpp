@@ -6,7 +6,7 @@
 #include "platform.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 
 // Any non-zero value marks the file as finished.
 const uint16_t SFX_COMPLETE = 1;

@@ -5,7 +5,7 @@
 #include "le_bytes.h"
 #include "platform.h"
 #include "zip_rewrite.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <cstdio>
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "platform.h"
 #include "zip_rewrite.h"
 #include "decode/zip_cipher.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/encryption_header.h"
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 #include "crc32.h"
-#include "extract_state.h"
+#include "stream_ends.h"
 
 void crcUpdate(const unsigned char* bytes, uint32_t length)
 {
