@@ -7,6 +7,7 @@ non-zero exit and no output file; names take the same bytes in each code
 page on both systems."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import zipfile
@@ -15,7 +16,7 @@ from extract_support import Workspace, tool, unzip_reference
 from password_support import answer_prompt
 from span_support import (EXE, IDOK, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe,
                           write_input)
-from wine_harness import bin_path, compare_trees, run_cases, start, wine_environment, win_path
+from wine_harness import ROOT, bin_path, compare_trees, prefix, run_cases, start, wine_environment, win_path
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 PASSWORD = "Geheimnis 42"
@@ -269,6 +270,73 @@ def names_take_the_same_bytes_on_both_systems():
         assert differences == [], "\n".join(differences)
 
 
+def readme_commands():
+    """The cmd lines of the README's "On Windows" section."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    block = text.split("## On Windows", 1)[1].split("```bat\n", 1)[1].split("```", 1)[0]
+    return block.splitlines()
+
+
+def cmd_words(line):
+    """A cmd line in words, split at spaces outside double quotes; Wine quotes
+    each word again on the command line it gives cmd."""
+    words, word, quoted = [], "", False
+    for c in line + " ":
+        if c == '"':
+            quoted = not quoted
+        elif c == " " and not quoted:
+            if word:
+                words.append(word)
+            word = ""
+        else:
+            word += c
+    return words
+
+
+def readme_examples_run_in_cmd():
+    """Each line through cmd, from a folder holding mksfx.exe and sfxstub.exe
+    only (and the inputs), with the folders the lines name on drive C:."""
+    drive_c = os.path.join(prefix(), "drive_c")
+    roots = [os.path.join(drive_c, "Données"), os.path.join(drive_c, "日本")]
+    sample = os.path.join(FIXTURES, "sample")
+    try:
+        with Workspace("winbuild-readme") as work:
+            shutil.copytree(sample, os.path.join(roots[0], "sample"))
+            shutil.copytree(sample, os.path.join(roots[1], "docs"))
+            shutil.copytree(sample, work("docs"))
+            with zipfile.ZipFile(work("docs.zip"), "w") as z:
+                z.write(os.path.join(sample, "readme.txt"), "readme.txt")
+            for name in ("mksfx.exe", "sfxstub.exe"):
+                shutil.copy(bin_path(name), work(name))
+            setting = []
+            outputs = []
+            for line in readme_commands():
+                if line.startswith("set "):
+                    setting = cmd_words(line)
+                    setting[-1] += "&&"
+                    continue
+                words = cmd_words(line)
+                outputs.append(words[words.index("-o") + 1].replace("\\", os.sep))
+                with tempfile.TemporaryFile() as log:
+                    done = subprocess.run(["wine", "cmd", "/c"] + setting + words, env=wine_environment(),
+                                          cwd=work.path, stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120)
+                    log.seek(0)
+                    assert done.returncode == 0, (line, log.read().decode("utf-8", "replace"))
+                setting = []
+            made = []
+            for output in outputs:
+                folder, name = os.path.split(work(output))
+                made += [output] if os.path.exists(work(output)) else [os.path.join(folder, "disk1", name)]
+            assert all(os.path.exists(work(m)) for m in made), made
+            # The line after `set SOURCE_DATE_EPOCH=1700000000` gives every entry that time, in UTC.
+            with zipfile.ZipFile(work(outputs[-1])) as z:
+                assert {info.date_time for info in z.infolist()} == {(2023, 11, 14, 22, 13, 20)}
+    finally:
+        for root in roots:
+            shutil.rmtree(root, ignore_errors=True)
+
+
 # What every Windows since XP has in its system folder: mksfx.exe brings the
 # C++ runtime and zlib inside itself.
 SYSTEM_DLLS = {"KERNEL32.dll", "ADVAPI32.dll", "SHELL32.dll", "msvcrt.dll"}
@@ -285,4 +353,4 @@ if __name__ == "__main__":
     run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
               password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
-              names_take_the_same_bytes_on_both_systems)
+              names_take_the_same_bytes_on_both_systems, readme_examples_run_in_cmd)
