@@ -176,6 +176,12 @@ def span_set_builds_as_on_linux():
         assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
 
 
+def temporary_leftovers():
+    """Files the builder left in the Windows temporary folders of the prefix."""
+    users = os.path.join(prefix(), "drive_c", "users")
+    return [name for _, _, names in os.walk(users) for name in names if name.startswith("mksfx-")]
+
+
 def bad_input_fails_with_a_message_and_no_output():
     with Workspace("winbuild-bad") as work:
         tool("python3", os.path.join(FIXTURES, "make_hostile_archives.py"), work("hostile"))
@@ -189,6 +195,7 @@ def bad_input_fails_with_a_message_and_no_output():
             ("a missing input", [work("missing.zip")], "no such file or folder"),
             ("a file that is no zip", [damaged], "no end of central directory record"),
             ("a hostile zip", [work("hostile", hostile)], "entry"),
+            # Refused after the folder is zipped into a temporary file.
             ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
         ]
@@ -203,6 +210,7 @@ def bad_input_fails_with_a_message_and_no_output():
             assert os.listdir(work("out")) == [], (why, os.listdir(work("out")))
             linux = linux_mksfx("-o", out, *args)
             assert linux.code != 0 and message in linux.err, (why, linux.err)
+        assert temporary_leftovers() == []
 
 
 def an_existing_output_is_replaced():
