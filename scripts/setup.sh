@@ -10,7 +10,8 @@ packages=(
   pkg-config zlib1g-dev libz-mingw-w64-dev libgtest-dev
   libzip-dev          # an independent zip reader and writer for the tests, not used by the builder
   clang llvm libclang-rt-dev
-  zip unzip p7zip-full libarchive-tools osslsigncode
+  zip unzip p7zip-full libarchive-tools osslsigncode openssl
+  python3-pefile icoutils
   nsis
 )
 

@@ -116,7 +116,8 @@ def zip_input_builds_as_on_linux():
     with Workspace("winbuild-zip") as work:
         tool("python3", os.path.join(FIXTURES, "make_archives.py"), work("fixtures"))
         archive = work("fixtures", "infozip.zip")
-        linux, windows = build_both(work, archive, "--caption", "Ein Titel", "--overwrite")
+        linux, windows = build_both(work, archive, "--caption", "Ein Titel", "--overwrite", "--file-version", "1.2.3.4",
+                                    "--property", "CompanyName=Brixel Société", "--admin")
         assert read(linux) == read(windows)
         out = work("out")
         silent_unzip(windows, out)

@@ -3,6 +3,7 @@
 #include "sfx_build.h"
 #include "span_build.h"
 #include "platform.h"
+#include "stub_identity.h"
 #include "base/stub_header.h"
 
 static const char USAGE[] =
@@ -33,6 +34,17 @@ static const char USAGE[] =
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, and every name of a\n"
     "                        folder, are converted to it\n"
+    "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
+    "                        images of 256 pixels included\n"
+    "  --file-version A.B.C.D\n"
+    "                        add version information with this file version\n"
+    "  --product-version A.B.C.D\n"
+    "                        its product version (default: the file version)\n"
+    "  --property NAME=VALUE a text of the version information; NAME is one of\n"
+    "                        FileDescription, CompanyName, ProductName,\n"
+    "                        LegalCopyright, OriginalFilename, InternalName,\n"
+    "                        Comments (needs --file-version)\n"
+    "  --admin               the manifest asks Windows for administrator rights\n"
     "  -h, --help            show this help\n"
     "\n"
     "The four texts together take at most 1256 bytes, terminators included.\n"
@@ -68,8 +80,7 @@ static const FlagOption FLAG_OPTIONS[] = {
     {"--crc-after-headers", SFX_CRC_AFTER_HEADERS},
 };
 
-// Options that take a value accept "--name VALUE" and "--name=VALUE".
-static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
+bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
 {
     std::string arg = argv[i];
     if (arg == name) {
@@ -137,6 +148,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
                 isFlag = true;
             }
         if (isFlag) continue;
+        if (takeIdentityOption(argc, argv, i, options.identity)) continue;
         if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
             continue;
         if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
@@ -163,6 +175,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
                          std::to_string(PASSWORD_MAX));
+    checkIdentity(options.identity);
     if (!haveStub) options.stubPath = joinPath(ownFolder(), "sfxstub.exe");
     return true;
 }

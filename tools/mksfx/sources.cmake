@@ -5,6 +5,10 @@ set(MKSFX_SOURCES
   file_io.cpp
   pe_image.cpp
   stub_image.cpp
+  resource_section.cpp
+  icon_file.cpp
+  version_info.cpp
+  stub_identity.cpp
   settings_block.cpp
   zip_reader.cpp
   entry_checks.cpp
