@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "folder_zip.h"
 #include "platform.h"
+#include "run_option.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
 #include "base/stub_header.h"
@@ -55,12 +56,19 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
     loadStub(build.stub, options.stubPath);
     applyIdentity(build.stub, options.identity);
-    build.settingsBlock = makeSettingsBlock(options.settings);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8.
     convertNamesToCodePage(build.archive, options.codePage, pathKind(options.input) == PATH_FOLDER);
     build.totalUncompressed = checkArchive(build.archive);
+    // The programs are looked up among the names as the stub will see them.
+    SfxSettings settings = options.settings;
+    if (!options.runCommand.empty())
+        settings.runCommand = storedRunCommand(options.runCommand, "--run", build.archive, options.codePage);
+    if (!options.silentRunCommand.empty())
+        settings.silentRunCommand =
+            storedRunCommand(options.silentRunCommand, "--silent-run", build.archive, options.codePage);
+    build.settingsBlock = makeSettingsBlock(settings);
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
     if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;

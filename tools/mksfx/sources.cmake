@@ -13,6 +13,7 @@ set(MKSFX_SOURCES
   zip_reader.cpp
   entry_checks.cpp
   name_codepage.cpp
+  run_option.cpp
   zip_rewrite.cpp
   zip_writer.cpp
   folder_zip.cpp
