@@ -2,8 +2,8 @@
 list(APPEND PURE_SOURCES
   decode/inflate.cpp
   decode/zip_cipher.cpp
-  decode/crc_table.cpp
   decode/crc32.cpp
+  decode/crc_update.cpp
 )
 list(APPEND WIN32_SOURCES
 )
