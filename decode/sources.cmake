@@ -3,6 +3,7 @@ list(APPEND PURE_SOURCES
   decode/inflate.cpp
   decode/zip_cipher.cpp
   decode/crc32.cpp
+  decode/crc_update.cpp
   decode/sha1.cpp
   decode/aes.cpp
   decode/aes_entry.cpp
