@@ -25,7 +25,8 @@ FIXTURES = os.path.join(HERE, "..", "fixtures")
 PASSWORD = "secret"
 # Option -> flag bit, as the stub defines them.
 FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000, "--question": 0x80000,
-                "--ok-cancel": 0x100000, "--crc-after-headers": 0x800}
+                "--ok-cancel": 0x100000, "--crc-after-headers": 0x800,
+                "--zipcrypto": 0}  # a switch of the folder's encryption, no flag of the stub
 CAPTION_FLAG = 0x10
 ASK_PASSWORD_FLAG = 0x100  # set by the builder whenever an entry is encrypted
 SECTION_CHARACTERISTICS = 0x42000040  # initialised data, discardable, read only
@@ -44,7 +45,8 @@ CASES = [
     ("7zip", "7zip.zip", [], None),
     ("bsdtar", "bsdtar.zip", ["--auto"], None),
     ("folder", "src", ["--crc-after-headers", "--caption", ""], None),
-    ("folder-password", "src", ["--password", PASSWORD], PASSWORD),
+    ("folder-password", "src", ["--password", PASSWORD], PASSWORD),  # AES-256
+    ("folder-zipcrypto", "src", ["--password", PASSWORD, "--zipcrypto"], PASSWORD),
 ]
 
 failures = []
@@ -155,10 +157,15 @@ def check_layout(name, sfx, stub, strings, flags):
 
 
 def check_readers(name, sfx, expected, password):
+    """Info-ZIP unzip and python zipfile list AES entries but cannot decrypt
+    them: they test only archives without; 7-Zip tests every archive."""
+    with zipfile.ZipFile(sfx) as z:
+        aes = any(info.compress_type == 99 for info in z.infolist())
     listed = unzip_listing(sfx)
     check(listed == expected, "%s: unzip -l lists %s, expected %s" % (name, listed, expected))
-    test = run(["unzip", "-t"] + (["-P", password] if password else []) + [sfx])
-    check(test.returncode == 0, "%s: unzip -t exit %d: %s" % (name, test.returncode, test.stdout[-300:]))
+    if not aes:
+        test = run(["unzip", "-t"] + (["-P", password] if password else []) + [sfx])
+        check(test.returncode == 0, "%s: unzip -t exit %d: %s" % (name, test.returncode, test.stdout[-300:]))
     seven = run(["7z", "l", "-slt", "-tzip", sfx])
     paths = [line[7:] for line in seven.stdout.splitlines() if line.startswith("Path = ")][1:]
     check(seven.returncode == 0 and sorted(paths) == sorted(n.rstrip("/") for n, _ in expected),
@@ -169,7 +176,9 @@ def check_readers(name, sfx, expected, password):
         if password:
             z.setpassword(password.encode())
         check(z.namelist() == [n for n, _ in expected], "%s: python zipfile names" % name)
-        check(z.testzip() is None, "%s: python zipfile test" % name)
+        if not aes:
+            check(z.testzip() is None, "%s: python zipfile test" % name)
+    return aes
 
 
 def refused(mksfx, stub, args, out):
@@ -236,7 +245,8 @@ def main():
             continue
         built[name] = sfx
         expected = folder_listing(source) if os.path.isdir(source) else unzip_listing(source)
-        check_readers(name, sfx, expected, password)
+        aes = check_readers(name, sfx, expected, password)
+        check(aes == (name == "folder-password"), "%s: AES entries exactly where --password is given without --zipcrypto" % name)
         strings, flags = expected_settings(options)
         check_layout(name, sfx, stub, strings, flags | (ASK_PASSWORD_FLAG if password else 0))
 

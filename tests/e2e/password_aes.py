@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """AES-encrypted entries (method 99, the 0x9901 field) under Wine: the
-self-extractors of 7-Zip's AES-128 and AES-256 zips unzip what `7z x -p`
-writes; a wrong password and a changed check value are "Incorrect password
+self-extractors of 7-Zip's AES-128 and AES-256 zips, and of a folder that
+mksfx --password encrypts, unzip what `7z x -p` writes; a wrong password and a changed check value are "Incorrect password
 specified"; a changed data byte fails the authentication code and an AE-1
 entry with a wrong CRC fails the CRC, both with the Bad CRC message and exit
 code 2; traditional and AES entries under one password unzip together."""
@@ -30,7 +30,7 @@ def seven_zip(folder, archive, *options, names=(".",)):
 
 def seven_zip_extract(archive, folder):
     os.makedirs(folder, exist_ok=True)
-    tool("7z", "x", "-y", "-bd", "-p" + PASSWORD, "-o" + folder, archive)
+    tool("7z", "x", "-y", "-bd", "-tzip", "-p" + PASSWORD, "-o" + folder, archive)
     return folder
 
 
@@ -159,6 +159,23 @@ def seven_zip_aes_unzips_like_7z():
         assert not failures, "\n".join(failures)
 
 
+def builder_aes_unzips_like_7z():
+    """mksfx --password writes AES-256 (AE-2) with a salt of its own per entry."""
+    with Workspace("aes-mksfx") as work:
+        src = os.path.join(fixture_archives(work("fixtures")), "src")
+        write_files(src, {"text.txt": TEXT})
+        out = work("out")
+        exe = make_sfx(src, work("folder.exe"), "--password", PASSWORD, "--auto", "--folder", win_path(out))
+        assert aes_strengths(exe) == {3}, aes_strengths(exe)
+        files = [entry for entry in read_entries(exe) if not entry.name.endswith(b"/")]
+        versions = {struct.unpack_from("<H", entry.local, entry._aes_field_offsets()[0])[0] for entry in files}
+        assert versions == {2}, versions
+        salts = {bytes(entry.local[entry.data_start():entry.data_start() + 16]) for entry in files}
+        assert len(salts) == len(files), "every entry has its own salt"
+        differences = unzips_like(exe, exe, out, work)
+        assert not differences, "\n".join(differences)
+
+
 def damage_case(work, change):
     """A self-extractor of first.txt and bad.bin (AES-256, deflated), with
     `change` applied to bad.bin's entry; returns (exe, out folder)."""
@@ -244,6 +261,6 @@ def traditional_and_aes_under_one_password():
         assert not differences, "\n".join(differences)
 
 
-run_cases(seven_zip_aes_unzips_like_7z, wrong_password_is_incorrect, changed_check_value_is_incorrect,
+run_cases(seven_zip_aes_unzips_like_7z, builder_aes_unzips_like_7z, wrong_password_is_incorrect, changed_check_value_is_incorrect,
           changed_data_byte_fails_authentication, changed_code_fails_authentication, ae1_keeps_its_crc,
           traditional_and_aes_under_one_password)

@@ -50,7 +50,7 @@ INPUTS = {
     "7zip": (lambda src, out: in_folder(src, "7z", "a", "-tzip", "-bd", "-mem=ZipCrypto", "-p" + PASSWORD, out,
                                         *listed(src, folders=False)),
              "7-Zip ZipCrypto"),
-    "mksfx-folder": (None, "a folder encrypted by mksfx --password"),
+    "mksfx-folder": (None, "a folder encrypted by mksfx --password --zipcrypto"),
 }
 
 
@@ -68,7 +68,7 @@ def encrypted_archives_unzip_like_unzip():
             out = work("out", name)
             exe = work(name + ".exe")
             if make is None:
-                make_sfx(src, exe, "--password", PASSWORD, "--auto", "--folder", win_path(out))
+                make_sfx(src, exe, "--password", PASSWORD, "--zipcrypto", "--auto", "--folder", win_path(out))
                 archive = exe  # the self-extractor is a zip for unzip too
             else:
                 archive = work("zips", name + ".zip")

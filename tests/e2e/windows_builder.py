@@ -135,22 +135,27 @@ def archive_parts(path):
 
 
 def password_folder_builds_as_on_linux():
-    """The eleven random bytes of each encryption header differ from run to
-    run; everything else is the Linux builder's, and both unzip alike."""
-    with Workspace("winbuild-password") as work:
-        source = unicode_tree(work("Données"))
-        linux, windows = build_both(work, source, "--password", PASSWORD)
-        assert archive_parts(linux) == archive_parts(windows)
-        assert len(read(linux)) == len(read(windows))
-        os.makedirs(work("unzipped"))
-        for exe in (linux, windows):
-            tool("unzip", "-q", "-P", PASSWORD, exe, "-d", work("unzipped", os.path.basename(os.path.dirname(exe))))
-        assert compare_trees(work("unzipped", "linux"), work("unzipped", "windows")) == []
-        out = work("out")
-        with start(windows, "/auto", win_path(out)) as program:
-            answer_prompt(PASSWORD)
-            assert program.wait(60) == 0
-        assert compare_trees(out, source) == []
+    """The random bytes of each entry (the salt of AES, the eleven header
+    bytes of the traditional cipher) differ from run to run; everything else
+    is the Linux builder's, and both unzip alike, with AES by default and
+    with --zipcrypto."""
+    for options, method in (([], 99), (["--zipcrypto"], 8)):
+        with Workspace("winbuild-password") as work:
+            source = unicode_tree(work("Données"))
+            linux, windows = build_both(work, source, "--password", PASSWORD, *options)
+            assert archive_parts(linux) == archive_parts(windows)
+            assert len(read(linux)) == len(read(windows))
+            with zipfile.ZipFile(windows) as z:
+                assert {info.compress_type for info in z.infolist() if not info.is_dir()} == {method}, options
+            for exe in (linux, windows):
+                tool("7z", "x", "-y", "-bd", "-tzip", "-p" + PASSWORD,
+                     "-o" + work("unzipped", os.path.basename(os.path.dirname(exe))), exe)
+            assert compare_trees(work("unzipped", "linux"), work("unzipped", "windows")) == []
+            out = work("out")
+            with start(windows, "/auto", win_path(out)) as program:
+                answer_prompt(PASSWORD)
+                assert program.wait(60) == 0
+            assert compare_trees(out, source) == []
 
 
 def span_set_builds_as_on_linux():

@@ -255,6 +255,8 @@ const Refusal REFUSALS[] = {
     {"AES over method 14", ZIP_INPUT, {aesEntry(3, 14, 40)}, {}, STUB_GOOD, "method 14"},
     {"--password with a zip input", ZIP_INPUT, {named("a")}, {"--password", "x"}, STUB_GOOD, "folder INPUT only"},
     {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
+    {"--zipcrypto without --password", ZIP_INPUT, {named("a")}, {"--zipcrypto"}, STUB_GOOD,
+     "--zipcrypto works only together with --password"},
     {"--password of 255 bytes", ZIP_INPUT, {named("a")}, {"--password", std::string(255, 'p')}, STUB_GOOD,
      "--password is 255 bytes long"},
     {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},

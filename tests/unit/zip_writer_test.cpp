@@ -83,7 +83,9 @@ protected:
 
 struct LibzipCase {
     const char* why;
+    EntryEncryption encryption;
     const char* password;
+    int libzipMethod;  // the encryption libzip reports for a file
 };
 
 void PrintTo(const LibzipCase& row, std::ostream* out)
@@ -97,8 +99,7 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
 {
     std::string password = GetParam().password;
     std::map<std::string, std::string> entries = makeTree(dir / "in");
-    zipFolder((dir / "in").string(), (dir / "out.zip").string(),
-              password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password);
+    zipFolder((dir / "in").string(), (dir / "out.zip").string(), GetParam().encryption, password);
 
     int error = 0;
     zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -115,7 +116,7 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
         bool isFolder = name.back() == '/';
         EXPECT_EQ(stat.size, expected.size()) << name;
         EXPECT_EQ(stat.comp_method, isFolder ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << name;
-        EXPECT_EQ(stat.encryption_method, password.empty() || isFolder ? ZIP_EM_NONE : ZIP_EM_TRAD_PKWARE) << name;
+        EXPECT_EQ(stat.encryption_method, isFolder ? ZIP_EM_NONE : GetParam().libzipMethod) << name;
         if (isFolder) continue;
         zip_file_t* file = zip_fopen_index_encrypted(archive, i, 0, password.empty() ? nullptr : password.c_str());
         ASSERT_NE(file, nullptr) << name << ": " << zip_strerror(archive);
@@ -133,8 +134,10 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
 }
 
 const LibzipCase LIBZIP_CASES[] = {
-    {"plain", ""},
-    {"encrypted", "S3same, open!"},
+    {"plain", ENCRYPTION_NONE, "", ZIP_EM_NONE},
+    {"encrypted", ENCRYPTION_TRADITIONAL, "S3same, open!", ZIP_EM_TRAD_PKWARE},
+    // libzip checks the authentication code when the file is closed.
+    {"AES", ENCRYPTION_AES, "S3same, open!", ZIP_EM_AES_256},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLibzip, ::testing::ValuesIn(LIBZIP_CASES),

@@ -33,7 +33,8 @@ static const char USAGE[] =
     "  --volumes-zip         with --span: the archive goes into OUT.ZIP beside OUT.exe\n"
     "                        on disk 1 and into OUT.ZIP on every later disk, instead\n"
     "                        of into OUT.exe on every disk\n"
-    "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
+    "  --password TEXT       encrypt a folder INPUT with AES-256 (zip's AE-2 format)\n"
+    "  --zipcrypto           with --password: zip's traditional, weak cipher instead\n"
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, and every name of a\n"
     "                        folder, are converted to it\n"
@@ -179,6 +180,10 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
             zipVolumes = true;
             continue;
         }
+        if (arg == "--zipcrypto") {
+            options.zipCrypto = true;
+            continue;
+        }
         if (arg == "--cleanup") {
             cleanup = true;
             continue;
@@ -216,6 +221,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.spanSize) options.flags |= zipVolumes ? SFX_SPANNED : SFX_SPANNED | SFX_VOLUMES_EXE;
     if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
     if (havePassword && options.password.empty()) throw BuildError("--password needs a non-empty TEXT");
+    if (options.zipCrypto && !havePassword) throw BuildError("--zipcrypto works only together with --password");
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
                          std::to_string(PASSWORD_MAX));

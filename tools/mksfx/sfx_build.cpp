@@ -47,8 +47,10 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
         return options.input;
     }
     createTempPath(folderZip, "mksfx-folder-");
-    zipFolder(options.input, folderZip.path, options.password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL,
-              options.password);
+    EntryEncryption encryption = options.password.empty() ? ENCRYPTION_NONE
+                                 : options.zipCrypto      ? ENCRYPTION_TRADITIONAL
+                                                          : ENCRYPTION_AES;
+    zipFolder(options.input, folderZip.path, encryption, options.password);
     return folderZip.path;
 }
 

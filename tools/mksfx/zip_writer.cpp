@@ -3,14 +3,18 @@
 #include "entry_checks.h"
 #include "platform.h"
 #include "zip_rewrite.h"
+#include "decode/aes_entry.h"
 #include "decode/zip_cipher.h"
 #include "decode/crc32.h"
+#include "extract/aes_field.h"
 #include "extract/encryption_header.h"
 #include <zlib.h>
 
 // Made by and needing zip 2.0 (deflate, traditional encryption) on MS-DOS:
 // the external attributes are plain DOS attributes, free of any user or umask.
 const uint16_t ZIP_VERSION_20 = 20;
+// An AES entry needs version 5.1, where the format was defined.
+const uint16_t ZIP_VERSION_AES = 51;
 const uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
 const size_t READ_CHUNK = 1 << 16;
 const int DEFLATE_LEVEL = 9;
@@ -57,11 +61,58 @@ private:
     std::string password;
 };
 
+// AES-256 in the AE-2 form: per entry a salt from the system's random
+// generator, the keys derived from it and the password, the 2-byte check
+// value, the deflated data in counter mode and the authentication code
+// behind it. AE-2 stores no CRC: the code is the entry's check.
+class AesSeal : public EntrySeal {
+public:
+    explicit AesSeal(const std::string& password) : password(password) {}
+    ~AesSeal() override { wipeAesEntry(); }
+
+    void markEntry(ZipEntry& entry) override
+    {
+        std::vector<uint8_t> field = {uint8_t(AES_FIELD_ID), uint8_t(AES_FIELD_ID >> 8), uint8_t(AES_FIELD_SIZE), 0,
+                                      uint8_t(AES_VERSION_AE2), 0, 'A', 'E', uint8_t(AES_STRENGTH_256),
+                                      uint8_t(entry.method), uint8_t(entry.method >> 8)};
+        entry.gpFlags |= ZIP_FLAG_ENCRYPTED;
+        entry.method = ZIP_METHOD_AES;
+        entry.versionNeeded = ZIP_VERSION_AES;
+        entry.localExtra = field;
+        entry.centralExtra = field;
+    }
+
+    std::vector<uint8_t> openEntry(const ZipEntry&) override
+    {
+        unsigned saltSize = aesSaltSize(AES_STRENGTH_256);
+        std::vector<uint8_t> header(saltSize + AES_VERIFIER_SIZE);
+        randomBytes(header.data(), saltSize);
+        deriveAesKeys(reinterpret_cast<const unsigned char*>(password.data()), unsigned(password.size()),
+                      AES_STRENGTH_256, header.data(), header.data() + saltSize);
+        return header;
+    }
+
+    void sealBytes(uint8_t* bytes, size_t count) override { aesEncryptBytes(bytes, uint32_t(count)); }
+
+    std::vector<uint8_t> closeEntry(ZipEntry& entry) override
+    {
+        std::vector<uint8_t> code(AES_AUTH_CODE_SIZE);
+        aesAuthCode(code.data());
+        wipeAesEntry();
+        entry.crc32 = 0;
+        return code;
+    }
+
+private:
+    std::string password;
+};
+
 std::unique_ptr<EntrySeal> makeEntrySeal(EntryEncryption encryption, const std::string& password)
 {
     switch (encryption) {
     case ENCRYPTION_NONE: return nullptr;
     case ENCRYPTION_TRADITIONAL: return std::make_unique<TraditionalSeal>(password);
+    case ENCRYPTION_AES: return std::make_unique<AesSeal>(password);
     }
     return nullptr;
 }

@@ -28,7 +28,8 @@ public:
     virtual std::vector<uint8_t> closeEntry(ZipEntry& entry) = 0;
 };
 
-enum EntryEncryption { ENCRYPTION_NONE, ENCRYPTION_TRADITIONAL };
+// ENCRYPTION_AES: AES-256 in the AE-2 form (method 99 with the 0x9901 field).
+enum EntryEncryption { ENCRYPTION_NONE, ENCRYPTION_TRADITIONAL, ENCRYPTION_AES };
 
 // The seal of an encryption method; nullptr for ENCRYPTION_NONE. The
 // password is taken byte for byte.
