@@ -227,6 +227,9 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     // be had fails the run before anything is unzipped; a relative name is
     // taken, like a relative folder, from the self-extractor's folder.
     bool logFits = readSilentSwitch(arguments);
+    // Before any file is opened, the log included: a log on an empty
+    // removable drive must fail quietly, not raise Windows' own box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearch();
     createSubstituteFont();
     waitCursor = LoadCursorA(0, IDC_WAIT);
@@ -234,7 +237,6 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     enterOwnFolder();
     if (!logFits || !openLog()) return UNWIND_FAIL;
     instance = module;
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     windowsVersion = GetVersion();
     loadShell();
     captionText = allocateText(CAPTION_TEXT_SIZE);
