@@ -7,66 +7,120 @@
 // Closed by its destructor.
 struct Converter {
     iconv_t cd = iconv_t(-1);
+    Converter(unsigned codePage, bool toUtf8)
+    {
+        std::string name = "CP" + std::to_string(codePage);
+        cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
+        if (cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    }
     ~Converter()
     {
         if (cd != iconv_t(-1)) iconv_close(cd);
     }
+    // The bytes converted, or false when iconv refuses them; `complete` tells
+    // whether they ended inside a character.
+    bool convert(const char* bytes, size_t length, std::string& out, bool& complete)
+    {
+        char buffer[16];
+        char* in = const_cast<char*>(bytes);
+        char* put = buffer;
+        size_t inLeft = length, outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        size_t result = iconv(cd, &in, &inLeft, &put, &outLeft);
+        complete = !(result == size_t(-1) && errno == EINVAL);
+        if (result == size_t(-1)) return false;
+        out.assign(buffer, size_t(put - buffer));
+        return true;
+    }
 };
 
-// The length of the UTF-8 sequence that starts at name[at], or 0 when the
+// The length of the UTF-8 sequence that starts at text[at], or 0 when the
 // bytes there are no UTF-8 sequence.
-static size_t sequenceLength(const std::string& name, size_t at)
+static size_t sequenceLength(const std::string& text, size_t at)
 {
-    unsigned char lead = (unsigned char)name[at];
+    unsigned char lead = (unsigned char)text[at];
     size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > name.size()) return 0;
+    if (length == 0 || at + length > text.size()) return 0;
     for (size_t i = 1; i < length; ++i)
-        if (((unsigned char)name[at + i] & 0xC0) != 0x80) return 0;
+        if (((unsigned char)text[at + i] & 0xC0) != 0x80) return 0;
     return length;
 }
 
-static BuildError refusedName(const std::string& name, const std::string& why)
+std::string utf8ToCodePage(const std::string& utf8, unsigned codePage, const std::string& what,
+                           const CharacterCheck& check)
 {
-    return BuildError("entry \"" + printableName(name) + "\": " + why);
-}
-
-// One character at a time, so that a double-byte character whose second
-// byte is '\\' or '/' shows: the stub would split the name there.
-static std::string convertName(Converter& converter, const std::string& name, unsigned codePage)
-{
+    Converter converter(codePage, false);
     std::string converted;
-    for (size_t at = 0; at < name.size();) {
-        size_t length = sequenceLength(name, at);
-        if (length == 0) throw refusedName(name, "the name is not valid UTF-8");
-        char out[8];
-        char* in = const_cast<char*>(name.data() + at);
-        char* put = out;
-        size_t inLeft = length, outLeft = sizeof out;
-        iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(converter.cd, &in, &inLeft, &put, &outLeft) == size_t(-1))
-            throw refusedName(name, "code page " + std::to_string(codePage) + " cannot hold the character \"" +
-                                        name.substr(at, length) + "\" (see --codepage)");
-        size_t produced = size_t(put - out);
-        for (size_t i = 1; i < produced; ++i)
-            if (out[i] == '\\' || out[i] == '/')
-                throw refusedName(name, "in code page " + std::to_string(codePage) + " the character \"" +
-                                            name.substr(at, length) + "\" holds a path separator byte");
-        converted.append(out, produced);
+    for (size_t at = 0; at < utf8.size();) {
+        size_t length = sequenceLength(utf8, at);
+        if (length == 0) throw BuildError(what + ": not valid UTF-8");
+        std::string character = utf8.substr(at, length), bytes;
+        bool complete;
+        if (!converter.convert(character.data(), length, bytes, complete))
+            throw BuildError(what + ": code page " + std::to_string(codePage) + " cannot hold the character \"" +
+                             character + "\" (see --codepage)");
+        if (check) check(character, bytes);
+        converted += bytes;
         at += length;
     }
     return converted;
 }
 
+// A lead byte alone is an incomplete character to iconv.
+LeadBytes codePageLeadBytes(unsigned codePage)
+{
+    Converter converter(codePage, true);
+    LeadBytes leadBytes = {};
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        char single = char(byte);
+        std::string out;
+        bool complete;
+        if (!converter.convert(&single, 1, out, complete) && !complete) markLeadByte(leadBytes, (unsigned char)byte);
+    }
+    return leadBytes;
+}
+
+// Bytes in codePage as UTF-8, for a message; what does not convert shows as '?'.
+static std::string codePageToUtf8(const std::string& bytes, Converter& converter, const LeadBytes& leadBytes)
+{
+    std::string shown;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t length = isLeadByte(leadBytes, (unsigned char)bytes[at]) && at + 1 < bytes.size() ? 2 : 1;
+        std::string out;
+        bool complete;
+        shown += converter.convert(bytes.data() + at, length, out, complete) ? out : "?";
+        at += length;
+    }
+    return shown;
+}
+
+// A double-byte character whose second byte is '\\' or '/' would be split by
+// the stub there.
+static void refuseSeparatorByte(const std::string& character, const std::string& bytes, const std::string& what,
+                                unsigned codePage)
+{
+    for (size_t i = 1; i < bytes.size(); ++i)
+        if (bytes[i] == '\\' || bytes[i] == '/')
+            throw BuildError(what + ": in code page " + std::to_string(codePage) + " the character \"" + character +
+                             "\" holds a path separator byte");
+}
+
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
-    Converter converter;
-    std::string target = "CP" + std::to_string(codePage);
-    converter.cd = iconv_open(target.c_str(), "UTF-8");
-    if (converter.cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    Converter toUtf8(codePage, true);
+    LeadBytes leadBytes = codePageLeadBytes(codePage);
     for (ZipEntry& entry : archive.entries) {
-        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) continue;
-        entry.name = convertName(converter, entry.name, codePage);
+        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
+            entry.shownName = codePageToUtf8(entry.name, toUtf8, leadBytes);
+            continue;
+        }
+        std::string what = "entry \"" + printableName(entry.name) + "\"";
+        entry.shownName = entry.name;
+        entry.name = utf8ToCodePage(entry.name, codePage, what,
+                                    [&](const std::string& character, const std::string& bytes) {
+                                        refuseSeparatorByte(character, bytes, what, codePage);
+                                    });
         entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
     }
 }

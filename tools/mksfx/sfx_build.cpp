@@ -60,7 +60,7 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     // libzip chose for them.
     std::error_code error;
     convertNamesToCodePage(build.archive, options.codePage, std::filesystem::is_directory(options.input, error));
-    build.totalUncompressed = checkArchive(build.archive);
+    build.totalUncompressed = checkArchive(build.archive, codePageLeadBytes(options.codePage));
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
     if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;
