@@ -138,6 +138,7 @@ static int64_t placeData(SpanLayout& layout, const std::vector<uint8_t>& head, u
     if (firstPart >= 0) return firstPart;
     layout.volumes.emplace_back();
     firstPart = firstDataPart(dataLength, layout.capacity - head.size(), layout.capacity, spots);
+    if (firstPart < 0 && spots.empty()) throw tooSmall("the local header of \"" + name + "\"", head.size());
     if (firstPart < 0)
         throw BuildError("entry \"" + name + "\": its data holds zip signatures wherever a disk of this size "
                          "could end inside it, and a self-extractor would take them for records; "
