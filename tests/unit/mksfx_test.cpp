@@ -226,6 +226,13 @@ struct Refusal {
 
 const std::string LONG_201(201, 'n');
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 const Refusal REFUSALS[] = {
     {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD, "ZIP64"},
     {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
@@ -240,7 +247,7 @@ const Refusal REFUSALS[] = {
     {"--password of 255 bytes", ZIP_INPUT, {named("a")}, {"--password", std::string(255, 'p')}, STUB_GOOD,
      "--password is 255 bytes long"},
     {"--password of 255 characters that are one byte each in the code page", ZIP_INPUT, {named("a")},
-     {"--password", [] { std::string text; for (int i = 0; i < 255; ++i) text += "\xc3\xa4"; return text; }()},
+     {"--password", repeated("\xc3\xa4", 255)},
      STUB_GOOD, "--password is 255 bytes long in code page 1252"},
     {"a --password character the code page cannot hold", ZIP_INPUT, {named("a")}, {"--password", "p\xce\xb1"},
      STUB_GOOD, "--password: code page 1252 cannot hold the character \"\xce\xb1\""},
@@ -518,10 +525,8 @@ TEST_F(Mksfx, TakesAPasswordOf254CodePageBytes)
     fs::path folder = dir / "input";
     fs::create_directories(folder);
     writeFile(folder / "a.txt", {'x'});
-    std::string password;
-    for (int i = 0; i < 254; ++i) password += "\xc3\xa4";
     std::vector<std::string> args = withStub(STUB_GOOD);
-    args.insert(args.end(), {"--password", password});
+    args.insert(args.end(), {"--password", repeated("\xc3\xa4", 254)});  // 508 bytes of UTF-8
     std::string err;
     EXPECT_EQ(run(args, folder, err), 0) << err;
 }
