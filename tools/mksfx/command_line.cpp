@@ -2,6 +2,7 @@
 #include "build_error.h"
 #include "sfx_build.h"
 #include "span_build.h"
+#include "stub_identity.h"
 #include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
@@ -39,6 +40,17 @@ static const char USAGE[] =
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, every name of a folder,\n"
     "                        and the --password, are converted to it\n"
+    "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
+    "                        images of 256 pixels included\n"
+    "  --file-version A.B.C.D\n"
+    "                        add version information with this file version\n"
+    "  --product-version A.B.C.D\n"
+    "                        its product version (default: the file version)\n"
+    "  --property NAME=VALUE a text of the version information; NAME is one of\n"
+    "                        FileDescription, CompanyName, ProductName,\n"
+    "                        LegalCopyright, OriginalFilename, InternalName,\n"
+    "                        Comments (needs --file-version)\n"
+    "  --admin               the manifest asks Windows for administrator rights\n"
     "  -h, --help            show this help\n"
     "\n"
     "The four texts together take at most 1256 bytes, terminators included.\n"
@@ -81,8 +93,7 @@ std::string ownFolder()
     return self.parent_path().string();
 }
 
-// Options that take a value accept "--name VALUE" and "--name=VALUE".
-static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
+bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
 {
     std::string arg = argv[i];
     if (arg == name) {
@@ -157,6 +168,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
                 isFlag = true;
             }
         if (isFlag) continue;
+        if (takeIdentityOption(argc, argv, i, options.identity)) continue;
         if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
             continue;
         if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
@@ -189,6 +201,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long in code page " +
                          std::to_string(options.codePage) + "; the stub takes at most " + std::to_string(PASSWORD_MAX));
+    checkIdentity(options.identity);
     if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
     return true;
 }

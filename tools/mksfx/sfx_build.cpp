@@ -53,6 +53,7 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
 void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
     loadStub(build.stub, options.stubPath);
+    applyIdentity(build.stub, options.identity);
     build.settingsBlock = makeSettingsBlock(options.settings);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
