@@ -12,6 +12,9 @@ struct LeadBytes {
     unsigned char bits[32];
 };
 
+// Every byte a character of its own: names read as in a single-byte code page.
+const LeadBytes NO_LEAD_BYTES = {};
+
 bool isLeadByte(const LeadBytes& leadBytes, unsigned char byte);
 void markLeadByte(LeadBytes& leadBytes, unsigned char byte);
 

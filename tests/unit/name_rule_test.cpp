@@ -6,7 +6,7 @@ using namespace std::string_literals;
 
 struct NameCase { std::string name; NameFault fault; const char* why; };
 
-const LeadBytes SINGLE_BYTE = {};
+const LeadBytes SINGLE_BYTE = NO_LEAD_BYTES;
 
 // Code page 932 (Shift JIS): lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
 LeadBytes shiftJisLeadBytes()

@@ -106,6 +106,13 @@ static void refuseSeparatorByte(const std::string& character, const std::string&
                              "\" holds a path separator byte");
 }
 
+std::string textToCodePage(const std::string& text, unsigned codePage, const std::string& what)
+{
+    return utf8ToCodePage(text, codePage, what, [&](const std::string& character, const std::string& bytes) {
+        refuseSeparatorByte(character, bytes, what, codePage);
+    });
+}
+
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
     Converter toUtf8(codePage, true);
@@ -115,12 +122,8 @@ void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8
             entry.shownName = codePageToUtf8(entry.name, toUtf8, leadBytes);
             continue;
         }
-        std::string what = "entry \"" + printableName(entry.name) + "\"";
         entry.shownName = entry.name;
-        entry.name = utf8ToCodePage(entry.name, codePage, what,
-                                    [&](const std::string& character, const std::string& bytes) {
-                                        refuseSeparatorByte(character, bytes, what, codePage);
-                                    });
+        entry.name = textToCodePage(entry.name, codePage, "entry \"" + printableName(entry.name) + "\"");
         entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
     }
 }

@@ -18,6 +18,8 @@ struct BuildOptions {
     uint32_t flags = 0;
     uint64_t spanSize = 0;  // bytes per disk of a spanned set; 0 for one file
     std::string password;  // encrypts a folder input when not empty
+    std::string runCommand;        // --run: checked against the archive, then stored
+    std::string silentRunCommand;  // --silent-run
     unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
     StubIdentity identity;                   // icon, version information, manifest level
 };
