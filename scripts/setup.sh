@@ -7,7 +7,7 @@ packages=(
   cmake g++ make python3
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
-  pkg-config zlib1g-dev libzip-dev libgtest-dev
+  pkg-config zlib1g-dev libdeflate-dev libzip-dev libgtest-dev
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
