@@ -1,5 +1,4 @@
 #include "crc32.h"
-#include "stream_ends.h"
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <emmintrin.h>
@@ -139,9 +138,8 @@ bool useCrcFolding(bool wanted)
     return crcFolding;
 }
 
-void crcUpdate(const unsigned char* bytes, uint32_t length)
+uint32_t crcBytes(uint32_t crc, const unsigned char* bytes, uint32_t length)
 {
-    uint32_t crc = entryOutput.crc;
 #ifdef CRC_CAN_FOLD
     if (crcFolding && length >= FOLD_MINIMUM) {
         uint32_t blocks = length / FOLD_BLOCK;
@@ -150,5 +148,5 @@ void crcUpdate(const unsigned char* bytes, uint32_t length)
         length -= blocks * FOLD_BLOCK;
     }
 #endif
-    entryOutput.crc = crcBySlices(crc, bytes, length);
+    return crcBySlices(crc, bytes, length);
 }

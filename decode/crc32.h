@@ -21,6 +21,11 @@ void buildCrcTable();
 // called.
 bool useCrcFolding(bool wanted);
 
+// Runs the register crc over the bytes and returns it. It lives with the
+// tables, apart from crcUpdate and entryOutput (crc_update.cpp), so that a
+// program without the engine (the builder's cipher) links with the tables alone.
+uint32_t crcBytes(uint32_t crc, const unsigned char* bytes, uint32_t length);
+
 // Runs entryOutput.crc over the bytes. The caller sets the start value
 // (0xFFFFFFFF) and inverts the result.
 void crcUpdate(const unsigned char* bytes, uint32_t length);

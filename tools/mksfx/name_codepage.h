@@ -15,7 +15,7 @@ using CharacterCheck = std::function<void(const std::string& utf8, const std::st
 
 // utf8 in codePage, converted one character at a time. `what` names the text
 // in an error ("entry \"a.txt\"", "--password"). Throws BuildError for a
-// code page iconv does not know, for text that is no UTF-8 and, naming the
+// code page the system does not know, for text that is no UTF-8 and, naming the
 // character, for one the code page cannot hold.
 std::string utf8ToCodePage(const std::string& utf8, unsigned codePage, const std::string& what,
                            const CharacterCheck& check = nullptr);
@@ -26,7 +26,7 @@ LeadBytes codePageLeadBytes(unsigned codePage);
 // Converts every UTF-8 name (bit 11 set, or every name when allUtf8) into
 // the Windows code page and clears bit 11; other names stay byte for byte.
 // Every entry's shownName gets its name as UTF-8, for messages.
-// Throws BuildError for a code page iconv does not know, and, naming the
+// Throws BuildError for a code page the system does not know, and, naming the
 // entry, for a name that is no UTF-8 or that the code page cannot hold.
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8);
 
