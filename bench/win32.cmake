@@ -4,3 +4,8 @@ add_executable(wine-noop WIN32 ${CMAKE_SOURCE_DIR}/bench/wine_noop.cpp)
 target_compile_options(wine-noop PRIVATE ${STUB_COMPILE_OPTIONS})
 target_link_options(wine-noop PRIVATE ${STUB_LINK_OPTIONS})
 target_link_libraries(wine-noop PRIVATE ${STUB_LIBRARIES})
+# No C runtime supplies memcpy: a copy loop must stay a loop.
+add_executable(bare-extract WIN32 ${CMAKE_SOURCE_DIR}/bench/bare_extract.cpp)
+target_compile_options(bare-extract PRIVATE ${STUB_COMPILE_OPTIONS} -fno-tree-loop-distribute-patterns)
+target_link_options(bare-extract PRIVATE ${STUB_LINK_OPTIONS})
+target_link_libraries(bare-extract PRIVATE ${STUB_LIBRARIES})

@@ -10,7 +10,7 @@ packages=(
   pkg-config zlib1g-dev libzip-dev libgtest-dev
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode
-  nsis
+  nsis strace
 )
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
