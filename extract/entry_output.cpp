@@ -22,6 +22,11 @@
 extern volatile StubHeader stubHeader;
 
 const uint32_t METER_STEP = 65536;         // bytes of output between two meter updates
+// bytesDone counts output in whole units of this size, as when output was
+// written 2,048 bytes at a time and only full buffers counted: the meter and
+// the dialog's timer see the same figures as then, though writes are larger.
+const uint32_t PROGRESS_UNIT = 2048;
+static_assert(IO_CHUNK_SIZE % PROGRESS_UNIT == 0, "a full output buffer counts whole");
 const unsigned READ_CODE_ROOM = 16;        // " <%d>" behind the read error text
 const uint32_t CRC_PRESET = 0xFFFFFFFF;
 
@@ -57,7 +62,20 @@ void checkWrite(int written, unsigned expected)
     if (busyPump()) unwind(UNWIND_FAIL);
 }
 
-// Writes the bytes collected in EntryOutput::buffer, after the CRC has run over them.
+// Counts the whole progress units of the bytes collected, and moves the
+// meter when METER_STEP more have been counted since it last moved.
+static void countProgress()
+{
+    bytesDone += entryOutput.count - entryOutput.count % PROGRESS_UNIT;
+    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
+    if (bytesDone - meterMark >= METER_STEP) {
+        meterMark = bytesDone;
+        showMeterProgress();
+    }
+}
+
+// Writes the bytes collected in EntryOutput::buffer, after the CRC has run
+// over them, and gives the user interface its turn.
 static void writeCollected()
 {
     crcUpdate(entryOutput.buffer, entryOutput.count);
@@ -68,12 +86,7 @@ static void writeCollected()
 
 void flushOutputToFile()
 {
-    bytesDone += entryOutput.count;
-    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
-    if (bytesDone - meterMark >= METER_STEP) {
-        meterMark = bytesDone;
-        showMeterProgress();
-    }
+    countProgress();
     writeCollected();
     entryOutput.cursor = entryOutput.buffer;
     entryOutput.count = 0;
@@ -120,12 +133,20 @@ static void setEntryFileTime()
                 &universal);
 }
 
+// Stored data goes to the output a refill at a time.
 static void copyStored()
 {
-    uint16_t byte;
-    while (nextByte(&byte)) {
-        *entryOutput.cursor++ = static_cast<unsigned char>(byte);
-        if (++entryOutput.count == IO_CHUNK_SIZE) flushOutput();
+    for (uint32_t got; (got = refillInput()) > 0;) {
+        const unsigned char* from = archiveInput.cursor;
+        archiveInput.available = 0;
+        while (got > 0) {
+            unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
+            if (piece > got) piece = got;
+            putOutputBytes(from, piece);
+            from += piece;
+            got -= piece;
+            if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
+        }
     }
 }
 
@@ -154,7 +175,10 @@ void decodeEntry()
         archiveInput.remaining = 0;
     }
     ++filesDone;
-    if (entryOutput.count > 0) writeCollected();
+    if (entryOutput.count > 0) {
+        countProgress();
+        writeCollected();
+    }
     setEntryFileTime();
     _lclose(entryOutput.file);
     entryOutput.file = NO_FILE;

@@ -6,17 +6,19 @@
 #pragma once
 #include <stdint.h>
 
-const unsigned IO_CHUNK_SIZE = 2048;       // most bytes per read, and per write
-const unsigned IO_BUFFER_ALLOCATION = 2068;
+const unsigned IO_CHUNK_SIZE = 65536;      // most bytes per read, and per write
+const unsigned IO_BUFFER_ALLOCATION = IO_CHUNK_SIZE + 20;
 const unsigned NAME_BUFFER_SIZE = 261;     // 260 characters and the terminator
 const unsigned MAX_ENTRY_NAME_LENGTH = 200;
 const int NO_FILE = 0;
 
 struct ArchiveInput {
     int file;                // the archive: the running file, or the current volume
-    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used
-    const unsigned char* cursor;  // next unread byte (memory mode: inside the caller's block)
-    int32_t available;       // unread bytes behind cursor
+    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used: the
+                             // archive read ahead, shared by records and entry data
+    const unsigned char* cursor;  // next unread byte of the entry's data handed out (memory
+                                  // mode: inside the caller's block)
+    int32_t available;       // unread bytes of the entry's data behind cursor
     uint32_t remaining;      // compressed bytes of the current entry not yet read
 };
 
@@ -56,7 +58,7 @@ extern EntryOutput entryOutput;
 extern LocalEntryHeader localEntryHeader;
 
 // Progress counters, reset by the main dialog before every run.
-extern uint32_t bytesDone;   // bytes of full output buffers flushed during runs
+extern uint32_t bytesDone;   // bytes written during runs, in whole units of 2,048
 extern uint32_t meterMark;   // bytesDone at the last meter update
 extern uint32_t filesDone;   // file entries finished
 

@@ -126,11 +126,14 @@ def name_of_201_bytes_in_a_local_record():
         assert os.listdir(work("out")) == ["first.txt"]
 
 
-def name_of_201_bytes_in_a_central_record():
+def central_directory_ends_the_walk():
+    # A name the walk would refuse, in a central record: the walk ends at the
+    # first central header and never reads it.
     with Workspace("errors") as work:
         exe = build(work, [FIRST], central_names=[b"c" * 201], raw=True)
-        assert run_to_message(exe) == NAME_TOO_LONG
-        assert out_file(work, "first.txt") == FIRST[1], "the local entry was written before"
+        run_to_end(exe)
+        assert os.listdir(work("out")) == ["first.txt"]
+        assert out_file(work, "first.txt") == FIRST[1]
 
 
 def name_of_200_bytes_is_written():
@@ -227,7 +230,7 @@ def encrypted_entry_without_a_password():
 run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_damaged,
           unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
-          name_of_201_bytes_in_a_central_record, name_of_200_bytes_is_written, invalid_signatures,
+          central_directory_ends_the_walk, name_of_200_bytes_is_written, invalid_signatures,
           missing_drive_letter, folder_that_cannot_be_created, folder_entry_with_a_leading_separator,
           file_that_cannot_be_created, target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
           encrypted_entry_without_a_password)

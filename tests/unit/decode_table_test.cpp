@@ -179,7 +179,7 @@ TEST(DecodeTables, NoMemoryAtAnyAllocationLeavesNothingBehind)
 // block's tables; the next stream releases them as it starts.
 TEST(DecodeTables, TablesOfAnAbandonedStreamGoWhenTheNextStarts)
 {
-    Bytes data = mixedSample(100000, 17);
+    Bytes data = mixedSample(300000, 17);
     Bytes packed = zlibDeflate(data, 6, 0);
     resetDoubles();
     fakeOutputFile.abortAtFlush = 3;

@@ -432,8 +432,8 @@ TEST(InflateEdges, OutputOfExactlyOneWindow)
     FileModeRun run = decodeFileMode(w.bytes);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(run.output, Bytes(32768, 'z'));
-    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(16, 2048));
-    EXPECT_EQ(run.leftInBuffer, 0u);
+    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(32768 / IO_CHUNK_SIZE, IO_CHUNK_SIZE));
+    EXPECT_EQ(run.leftInBuffer, 32768 % IO_CHUNK_SIZE);
 }
 
 // The window is never cleared: a second stream reaches the first's bytes
