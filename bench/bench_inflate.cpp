@@ -18,7 +18,7 @@
 #include <vector>
 #include "decode/inflate.h"
 #include "decode/zip_cipher.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/entry_stream.h"
 
 namespace {

@@ -4,5 +4,4 @@ list(APPEND PURE_SOURCES
   catalogue/catalogue_block.cpp
 )
 list(APPEND WIN32_SOURCES
-  catalogue/catalogue.cpp
 )

@@ -35,7 +35,7 @@ target_link_libraries(sfxstub PRIVATE ${STUB_LIBRARIES})
 # The byte routines must stay ordinary objects: the compiler emits calls to
 # memcpy and memset after link-time optimisation has already run.
 set_source_files_properties(
-  ${CMAKE_SOURCE_DIR}/stub/bytes.cpp ${CMAKE_SOURCE_DIR}/stub/compiler_support.cpp PROPERTIES
+  ${CMAKE_SOURCE_DIR}/base/bytes.cpp ${CMAKE_SOURCE_DIR}/base/compiler_support.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 add_custom_command(TARGET sfxstub POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfxstub> -P ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake)

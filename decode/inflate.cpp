@@ -1,6 +1,6 @@
 #include "inflate.h"
-#include "../extract/entry_stream.h"
-#include "../stub/bytes.h"
+#include "stream_ends.h"
+#include "../base/bytes.h"
 
 unsigned char* inflateWindow;
 

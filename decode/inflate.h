@@ -1,5 +1,5 @@
 // Raw deflate (RFC 1951) decoder. Pulls input through nextByte and hands its
-// output through the 32 KiB window to EntryOutput (extract/entry_stream.h).
+// output through the 32 KiB window to EntryOutput (stream_ends.h).
 // One global decoder; never more than one stream in progress.
 #pragma once
 #include <stdint.h>

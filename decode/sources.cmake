@@ -2,6 +2,7 @@
 list(APPEND PURE_SOURCES
   decode/inflate.cpp
   decode/zip_cipher.cpp
+  decode/crc32.cpp
 )
 list(APPEND WIN32_SOURCES
 )

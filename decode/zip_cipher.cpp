@@ -1,5 +1,5 @@
 #include "zip_cipher.h"
-#include "../extract/crc32.h"
+#include "crc32.h"
 
 const uint32_t INITIAL_KEY0 = 0x12345678u;
 const uint32_t INITIAL_KEY1 = 0x23456789u;

@@ -7,7 +7,7 @@
 #include "entry_output.h"
 #include "../decode/zip_cipher.h"
 #include "volumes.h"
-#include "../stub/program_state.h"
+#include "../base/program_state.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 const int DATA_READ_ERROR = 2;

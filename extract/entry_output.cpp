@@ -4,22 +4,16 @@
 #include "entry_output.h"
 #include "archive_reads.h"
 #include "entry_stream.h"
-#include "crc32.h"
+#include "../decode/crc32.h"
 #include "dos_time.h"
 #include "messages.h"
 #include "path_text.h"
-#include "progress.h"
+#include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
-#include "../stub/boxes.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../stub/stub_header.h"
-#include "../ui/busy_pump.h"
-#include "../ui/main_dialog.h"
-#include "../ui/meter.h"
-
-extern volatile StubHeader stubHeader;
+#include "../base/boxes.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
 
 const uint32_t METER_STEP = 65536;         // bytes of output between two meter updates
 // bytesDone counts output in whole units of this size, as when output was
@@ -30,36 +24,10 @@ static_assert(IO_CHUNK_SIZE % PROGRESS_UNIT == 0, "a full output buffer counts w
 const unsigned READ_CODE_ROOM = 16;        // " <%d>" behind the read error text
 const uint32_t CRC_PRESET = 0xFFFFFFFF;
 
-// Finding a dialog item asks the window system for the dialog's children:
-// the two items a run updates are looked up once for the dialog they belong to.
-static HWND itemsDialog, meterItem, statusItem;
-
-static void findRunItems()
-{
-    if (itemsDialog == mainDialog) return;
-    itemsDialog = mainDialog;
-    meterItem = GetDlgItem(mainDialog, ID_METER);
-    statusItem = GetDlgItem(mainDialog, ID_STATUS);
-}
-
-// The meter repaints itself, at once, whenever the position set changes its
-// bar or the name it shows has moved on; a paint that would show the same
-// picture again is left out. Without the meter the status line is brought up
-// to date instead; with it, whatever else of the dialog needs painting is
-// painted by the busy pump's next look at the queue.
-void showMeterProgress()
-{
-    findRunItems();
-    if (meterVisible)
-        SendMessageA(meterItem, MM_SETPOS, progressPercent(bytesDone, stubHeader.totalUncompressed), 0);
-    else
-        UpdateWindow(mainDialog);
-}
-
 void checkWrite(int written, unsigned expected)
 {
     if (written < 0 || static_cast<unsigned>(written) < expected) reportNamed(MSG_WRITE_ERROR, currentName);
-    if (busyPump()) unwind(UNWIND_FAIL);
+    if (frontEnd->keepAlive()) unwind(UNWIND_FAIL);
 }
 
 // Counts the whole progress units of the bytes collected, and moves the
@@ -70,7 +38,7 @@ static void countProgress()
     // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
     if (bytesDone - meterMark >= METER_STEP) {
         meterMark = bytesDone;
-        showMeterProgress();
+        frontEnd->showProgress();
     }
 }
 
@@ -95,18 +63,6 @@ void flushOutputToFile()
 void formatUnzipping(char* destination, unsigned size)
 {
     formatNamed(destination, size, MSG_UNZIPPING, fileNamePart(currentName));
-}
-
-static void showUnzipping()
-{
-    // While the meter shows, it paints this text itself.
-    if (meterVisible) return;
-    char text[UNZIPPING_TEXT_SIZE];
-    formatUnzipping(text, UNZIPPING_TEXT_SIZE);
-    findRunItems();
-    if (!statusItem) return;
-    SetWindowTextA(statusItem, text);
-    InvalidateRect(statusItem, 0, FALSE);
 }
 
 static void createOutputFile()
@@ -161,10 +117,10 @@ void decodeEntry()
     int streamResult = INFLATE_OK;
     if (archiveInput.remaining > 0) {
         if (localEntryHeader.method == METHOD_STORED) {
-            showUnzipping();
+            frontEnd->showEntryStart();
             copyStored();
         } else if (localEntryHeader.method == METHOD_DEFLATED) {
-            showUnzipping();
+            frontEnd->showEntryStart();
             streamResult = decodeStream();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));

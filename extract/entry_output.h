@@ -18,6 +18,3 @@ void readEntryName(unsigned length);
 void checkWrite(int written, unsigned expected);
 // "Unzipping %s" with the file-name part of currentName, cut to fit size bytes.
 void formatUnzipping(char* destination, unsigned size);
-// Sends the current percentage to the meter when it is showing, then
-// repaints the meter without erasing it.
-void showMeterProgress();

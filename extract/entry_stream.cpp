@@ -1,6 +1,6 @@
 #include "entry_stream.h"
 #include "../decode/inflate.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 ArchiveInput archiveInput;
 EntryOutput entryOutput;

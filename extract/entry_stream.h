@@ -3,6 +3,7 @@
 // memory (memory mode); flushOutput hands on each full output buffer.
 #pragma once
 #include "extract_state.h"
+#include "../decode/stream_ends.h"
 
 // Supplied by the program that links the extraction engine (the stub:
 // entry_input.cpp and the entry output; the native tests: doubles).
@@ -15,29 +16,6 @@ uint32_t refillInput();
 // File mode flush: progress, CRC over the buffer, write, busy pump; then
 // cursor back to the buffer's start and count 0.
 void flushOutputToFile();
-
-uint32_t nextByteAfterBuffer(uint16_t* byte);
-
-// Stores the next input byte in `byte` and returns 8, or returns 0 and leaves
-// `byte` alone when the input has ended. In memory mode the input ends with
-// the caller's block; in file mode with the entry's compressed data.
-inline uint32_t nextByte(uint16_t* byte)
-{
-    if (archiveInput.available > 0) {
-        --archiveInput.available;
-        *byte = *archiveInput.cursor++;
-        return 8;
-    }
-    return nextByteAfterBuffer(byte);
-}
-
-// Appends bytes at entryOutput.cursor and adds them to count. The caller
-// keeps each piece within the IO_CHUNK_SIZE mark and flushes at the mark.
-void putOutputBytes(const unsigned char* bytes, unsigned length);
-
-// Called whenever entryOutput.count reaches IO_CHUNK_SIZE. In memory mode it
-// only resets count, so the cursor runs on through the destination block.
-void flushOutput();
 
 // Unpacks a raw deflate block from memory into a zero-filled destination of
 // `capacity` bytes (memory mode) and returns decodeStream's result. Nothing is

@@ -1,36 +1,19 @@
 // The process-wide state of the extraction engine: the input that feeds an
-// entry's bytes, the output that collects decoded bytes, the current local
+// entry's bytes and the output that collects decoded bytes (their records are
+// declared with the decoder's needs, stream_ends.h), the current local
 // header and the progress counters. Free of Win32 types so that the pure
 // parts (decoder, CRC, memory mode) build natively too; file handles are the
 // HFILE values of the _l* calls, which are plain ints.
 #pragma once
 #include <stdint.h>
+#include "../decode/stream_ends.h"
+#include "../base/program_state.h"
 
-const unsigned IO_CHUNK_SIZE = 65536;      // most bytes per read, and per write
 const unsigned IO_BUFFER_ALLOCATION = IO_CHUNK_SIZE + 20;
 const unsigned NAME_BUFFER_SIZE = 261;     // 260 characters and the terminator
+static_assert(NAME_BUFFER_SIZE == PATH_BUFFER_SIZE, "an entry's target path fits every path buffer");
 const unsigned MAX_ENTRY_NAME_LENGTH = 200;
 const int NO_FILE = 0;
-
-struct ArchiveInput {
-    int file;                // the archive: the running file, or the current volume
-    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used: the
-                             // archive read ahead, shared by records and entry data
-    const unsigned char* cursor;  // next unread byte of the entry's data handed out (memory
-                                  // mode: inside the caller's block)
-    int32_t available;       // unread bytes of the entry's data behind cursor
-    uint32_t remaining;      // compressed bytes of the current entry not yet read
-};
-
-struct EntryOutput {
-    int file;                // output file of the current entry; NO_FILE when none is open
-    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, flushed at IO_CHUNK_SIZE
-    unsigned char* cursor;   // next free byte (memory mode: of the caller's block)
-    uint32_t count;          // bytes put since the last flush, 0 to IO_CHUNK_SIZE
-    uint32_t crc;            // running CRC-32 register
-    uint32_t written;        // bytes written to the current output file
-    bool memoryMode;         // set only while a packed block is unpacked into memory
-};
 
 #pragma pack(push, 1)
 struct LocalEntryHeader {
@@ -53,8 +36,6 @@ const uint16_t GP_DATA_DESCRIPTOR = 0x8;
 const uint16_t METHOD_STORED = 0;
 const uint16_t METHOD_DEFLATED = 8;
 
-extern ArchiveInput archiveInput;
-extern EntryOutput entryOutput;
 extern LocalEntryHeader localEntryHeader;
 
 // Progress counters, reset by the main dialog before every run.

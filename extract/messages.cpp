@@ -3,8 +3,8 @@
 #include "bounded_text.h"
 #include "extract_state.h"
 #include "../catalogue/catalogue.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
 
 void formatNamed(char* destination, unsigned size, unsigned number, const char* name,
                  uint32_t first, uint32_t second)

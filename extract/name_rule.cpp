@@ -1,6 +1,6 @@
 #include "name_rule.h"
 #include "path_text.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 static char upperCase(char c)
 {

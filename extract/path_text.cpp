@@ -1,5 +1,5 @@
 #include "path_text.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 const char* fileNamePart(const char* path)
 {

@@ -2,7 +2,6 @@
 list(APPEND PURE_SOURCES
   extract/signatures.cpp
   extract/entry_stream.cpp
-  extract/crc32.cpp
   extract/dos_time.cpp
   extract/path_text.cpp
   extract/name_rule.cpp
@@ -18,4 +17,5 @@ list(APPEND WIN32_SOURCES
   extract/target_paths.cpp
   extract/walker.cpp
   extract/volumes.cpp
+  extract/front_end.cpp
 )

@@ -4,13 +4,14 @@
 #include "target_paths.h"
 #include "entry_output.h"
 #include "messages.h"
+#include "extract_state.h"
+#include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
-#include "../stub/boxes.h"
-#include "../stub/bytes.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../ui/main_dialog.h"
+#include "../base/boxes.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
 
 // Room for a folder of 260 characters, a separator and a name of 200.
 const unsigned FOLDER_PATH_SIZE = 520;
@@ -134,11 +135,9 @@ void createTargetFolders()
 bool confirmOverwrite()
 {
     if (overwriteWithoutPrompt || !pathExists(entryName, 0)) return true;
-    // The meter shows how far the run is while the question is up.
-    if (meterVisible) showMeterProgress();
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_OVERWRITE_QUESTION, currentName);
-    int answer = showBox(mainDialog, messageBuffer, PROGRAM_TITLE, MB_YESNOCANCEL);
+    int answer = frontEnd->askOverwrite(messageBuffer);
     if (answer == IDCANCEL) unwind(UNWIND_CANCEL);
     return answer == IDYES;
 }

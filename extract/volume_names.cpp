@@ -1,6 +1,6 @@
 #include "volume_names.h"
 #include "path_text.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 static const char LABEL_PREFIX[] = "PKBACK#";
 static const unsigned LABEL_PREFIX_LENGTH = 7;

@@ -2,12 +2,12 @@
 #include "volumes.h"
 #include "archive_reads.h"
 #include "volume_names.h"
+#include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
-#include "../stub/boxes.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../ui/main_dialog.h"
+#include "../base/boxes.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
 
 uint16_t currentDisk = 1;
 
@@ -39,12 +39,10 @@ static uint16_t readDiskNumber(const char* root)
 
 // Every question about the disk in the drive goes through here: catalogue
 // entry 1 (wrong disk, OK/Cancel) or 4 (no usable label, Abort/Retry/Ignore).
-// A silent run has nobody to change the disk: the question is its failure.
 static int askForDisk(unsigned message, uint16_t disk, const char* drive, UINT buttons)
 {
     wsprintfA(messageBuffer, catalogueEntry(message), static_cast<int>(disk), drive);
-    if (silentMode) showMessageAndUnwind(messageBuffer);
-    return showBox(mainDialog, messageBuffer, PROGRAM_TITLE, buttons);
+    return frontEnd->askForDisk(messageBuffer, buttons);
 }
 
 // The disk in the drive, once it is the one asked for or the user accepts it.

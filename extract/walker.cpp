@@ -16,10 +16,10 @@
 #include "messages.h"
 #include "volumes.h"
 #include "../catalogue/catalogue.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../stub/startup.h"
-#include "../stub/stub_header.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
+#include "../base/program_handles.h"
+#include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 #include "decode/inflate.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/entry_stream.h"
 
 // Names the broken expectation before aborting.

@@ -1,6 +1,6 @@
 #include "command_line.h"
-#include "bytes.h"
-#include "program_state.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
 #include "../catalogue/catalogue.h"
 
 // Not in the catalogue: neither is ever shown.

@@ -1,14 +1,15 @@
 #include <windows.h>
 #include "container.h"
-#include "stub_header.h"
-#include "program_state.h"
-#include "recovery.h"
+#include "../base/stub_header.h"
+#include "../base/program_state.h"
+#include "../extract/extract_state.h"
+#include "../base/recovery.h"
 #include "settings_block.h"
 #include "../catalogue/catalogue.h"
-#include "../extract/crc32.h"
+#include "../decode/crc32.h"
 #include "../extract/signatures.h"
 #include "../extract/volumes.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 extern volatile StubHeader stubHeader;
 

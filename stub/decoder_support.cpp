@@ -3,7 +3,7 @@
 #include <windows.h>
 #include "../decode/inflate.h"
 #include "../catalogue/plain_texts.h"
-#include "recovery.h"
+#include "../base/recovery.h"
 
 void* allocateDecodeTable(unsigned bytes)
 {

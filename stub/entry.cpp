@@ -1,6 +1,6 @@
 // The program's entry point: no C runtime runs before it.
 #include "startup.h"
-#include "boxes.h"
+#include "../base/boxes.h"
 
 // Skips the program name: up to the closing quote when it is quoted, else up
 // to the first space. The search starts at the second character, and nothing

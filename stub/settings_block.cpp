@@ -1,6 +1,6 @@
 #include "settings_block.h"
-#include "program_state.h"
-#include "stub_header.h"
+#include "../base/program_state.h"
+#include "../base/stub_header.h"
 
 // Copies one string, cut to size - 1 characters, and returns the position
 // after its terminator (or the block's end).

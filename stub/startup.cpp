@@ -1,29 +1,24 @@
 #include "startup.h"
-#include "stub_header.h"
-#include "program_state.h"
-#include "recovery.h"
+#include "../base/program_handles.h"
+#include "../base/stub_header.h"
+#include "../base/program_state.h"
+#include "../base/recovery.h"
 #include "container.h"
 #include "command_line.h"
-#include "boxes.h"
-#include "bytes.h"
+#include "../base/boxes.h"
+#include "../base/bytes.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../decode/inflate.h"
-#include "../extract/crc32.h"
+#include "../decode/crc32.h"
 #include "../extract/messages.h"
 #include "../extract/signatures.h"
 #include "../extract/volumes.h"
+#include "../extract/extract_state.h"
+#include "../extract/front_end.h"
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
 #include "../ui/silent_run.h"
-
-HINSTANCE instance;
-HFONT substituteFont;
-HCURSOR waitCursor;
-HCURSOR arrowCursor;
-BrowseForFolderFunction shBrowseForFolder;
-GetMallocFunction shGetMalloc;
-GetPathFromIdListFunction shGetPathFromIdList;
 
 extern volatile StubHeader stubHeader;
 
@@ -227,6 +222,7 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     // be had fails the run before anything is unzipped; a relative name is
     // taken, like a relative folder, from the self-extractor's folder.
     bool logFits = readSilentSwitch(arguments);
+    frontEnd = silentMode ? &silentFrontEnd : &dialogFrontEnd;
     restrictDllSearch();
     createSubstituteFont();
     waitCursor = LoadCursorA(0, IDC_WAIT);

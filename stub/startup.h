@@ -1,19 +1,6 @@
-// Start-up: the program's spine from the entry point to teardown, and the
-// Win32 handles it prepares for the rest of the program.
+// Start-up: the program's spine from the entry point to teardown. The Win32
+// handles it prepares for the rest of the program are in program_handles.h.
 #pragma once
 #include <windows.h>
-
-extern HINSTANCE instance;
-extern HFONT substituteFont;  // null unless the code page needs a substitute dialog font
-extern HCURSOR waitCursor;
-extern HCURSOR arrowCursor;
-
-// Folder-browser entry points, looked up in Shell32 at run time; each may be null.
-typedef LPVOID(WINAPI* BrowseForFolderFunction)(LPVOID browseInfo);
-typedef HRESULT(WINAPI* GetMallocFunction)(LPVOID* allocator);
-typedef BOOL(WINAPI* GetPathFromIdListFunction)(LPCVOID idList, LPSTR path);
-extern BrowseForFolderFunction shBrowseForFolder;
-extern GetMallocFunction shGetMalloc;
-extern GetPathFromIdListFunction shGetPathFromIdList;
 
 int WINAPI startUp(HINSTANCE module, HINSTANCE previous, LPSTR arguments, int showState);

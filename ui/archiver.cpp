@@ -3,10 +3,10 @@
 #include "main_dialog.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
-#include "../stub/boxes.h"
-#include "../stub/bytes.h"
-#include "../stub/program_state.h"
-#include "../stub/stub_header.h"
+#include "../base/boxes.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
+#include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
 

@@ -1,6 +1,6 @@
 #include "archiver_command.h"
 #include "../extract/volume_names.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 static const char ZIP_EXTENSION[] = ".zip";
 static const unsigned ZIP_EXTENSION_LENGTH = 4;

@@ -3,8 +3,8 @@
 #include "main_dialog.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
-#include "../stub/boxes.h"
-#include "../stub/startup.h"
+#include "../base/boxes.h"
+#include "../base/program_handles.h"
 
 bool closeRequested;
 

@@ -13,16 +13,16 @@
 #include "../extract/messages.h"
 #include "../extract/target_paths.h"
 #include "../extract/walker.h"
-#include "../stub/boxes.h"
-#include "../stub/bytes.h"
-#include "../stub/program_state.h"
-#include "../stub/recovery.h"
-#include "../stub/startup.h"
-#include "../stub/stub_header.h"
+#include "../base/boxes.h"
+#include "../base/bytes.h"
+#include "../base/program_state.h"
+#include "../extract/extract_state.h"
+#include "../base/recovery.h"
+#include "../base/program_handles.h"
+#include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
 
-HWND mainDialog;
 bool meterVisible;
 UINT_PTR meterTimer;
 

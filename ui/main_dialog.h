@@ -1,6 +1,7 @@
 // The main dialog: folder, Browse, overwrite check box, Unzip and the meter.
 #pragma once
 #include <windows.h>
+#include "../base/boxes.h"  // mainDialog
 
 enum MainDialogControl {
     ID_INTRODUCTION = 101,
@@ -17,7 +18,6 @@ enum MainDialogControl {
     ID_METER = 201,
 };
 
-extern HWND mainDialog;    // null until the dialog initialises
 extern bool meterVisible;  // the meter is showing for the current run
 extern UINT_PTR meterTimer;  // the meter timer while it runs, else 0
 
@@ -30,3 +30,7 @@ void completeUnzipFolder();
 bool acceptUnzipFolder(HWND owner);
 
 INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The run's front end while the dialog drives it (dialog_front_end.cpp).
+struct FrontEnd;
+extern const FrontEnd dialogFrontEnd;

@@ -1,7 +1,7 @@
 #include "meter.h"
 #include "meter_rules.h"
 #include "../extract/entry_output.h"
-#include "../stub/bytes.h"
+#include "../base/bytes.h"
 
 // Range and position live in the window's extra bytes as two 16-bit words.
 const int METER_RANGE_OFFSET = 0;

@@ -1,5 +1,5 @@
 #include "meter_rules.h"
-#include "../stub/stub_header.h"
+#include "../base/stub_header.h"
 
 bool meterWaitsForTimer(uint32_t endRecordOffset, uint32_t flags)
 {

@@ -6,9 +6,9 @@
 #include "../catalogue/plain_texts.h"
 #include "../extract/encryption_header.h"
 #include "../extract/entry_stream.h"
-#include "../stub/bytes.h"
-#include "../stub/recovery.h"
-#include "../stub/startup.h"
+#include "../base/bytes.h"
+#include "../base/recovery.h"
+#include "../base/program_handles.h"
 
 const int ID_PASSWORD_FIELD = 402;
 const unsigned PASSWORD_FIELD_SIZE = 255;  // 254 characters and the terminator

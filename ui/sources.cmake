@@ -12,4 +12,5 @@ list(APPEND WIN32_SOURCES
   ui/centre_window.cpp
   ui/password_prompt.cpp
   ui/silent_run.cpp
+  ui/dialog_front_end.cpp
 )

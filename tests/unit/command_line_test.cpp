@@ -5,7 +5,7 @@
 #include "decode/inflate.h"
 #include "extract/entry_stream.h"
 #include "stub/command_line.h"
-#include "stub/program_state.h"
+#include "base/program_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <random>
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/extract_state.h"
 
 namespace {

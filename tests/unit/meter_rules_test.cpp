@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include "ui/meter_rules.h"
 
 struct TimerCase {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include "tools/mksfx/command_line.h"
 #include "tools/mksfx/le_bytes.h"
 #include "tools/mksfx/stub_image.h"

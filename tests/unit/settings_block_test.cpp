@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "stub/program_state.h"
+#include "base/program_state.h"
 #include "stub/settings_block.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include "decode/inflate.h"
 #include "extract/archive_reads.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/entry_output.h"
 #include "extract/entry_stream.h"
 

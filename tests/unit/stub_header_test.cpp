@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstddef>
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 
 // The builder patches raw bytes at these offsets; the stub reads the record.
 // Both must agree with the packed layout.

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 #include "decode/zip_cipher.h"
-#include "extract/crc32.h"
+#include "decode/crc32.h"
 #include "extract/encryption_header.h"
 #include "extract/extract_state.h"
 #include "stream_doubles.h"

@@ -2,7 +2,7 @@
 #include "build_error.h"
 #include "sfx_build.h"
 #include "span_build.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
 

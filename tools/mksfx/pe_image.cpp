@@ -1,7 +1,7 @@
 #include "pe_image.h"
 #include "build_error.h"
 #include "le_bytes.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <string.h>
 
 uint64_t alignUp(uint64_t value, uint32_t alignment)

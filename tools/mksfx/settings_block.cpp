@@ -1,6 +1,6 @@
 #include "settings_block.h"
 #include "build_error.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 
 static void appendString(std::vector<uint8_t>& block, const std::string& text, const char* option, size_t longest)
 {

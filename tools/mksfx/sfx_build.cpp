@@ -5,7 +5,7 @@
 #include "folder_zip.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <filesystem>
 
 // Any non-zero value marks the file as finished.

@@ -4,7 +4,7 @@
 #include "file_io.h"
 #include "le_bytes.h"
 #include "zip_rewrite.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <cstdio>
 #include <filesystem>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "build_error.h"
 #include "file_io.h"
 #include "le_bytes.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <string.h>
 #include <zlib.h>
 

@@ -17,7 +17,7 @@
 #include "tools/mksfx/le_bytes.h"
 #include "tools/mksfx/sfx_build.h"
 #include "tools/mksfx/zip_reader.h"
-#include "stub/stub_header.h"
+#include "base/stub_header.h"
 #include <stdlib.h>
 #include <iostream>
 #include <string>

@@ -2,7 +2,6 @@
 #include "recovery.h"
 #include "boxes.h"
 #include "../catalogue/plain_texts.h"
-#include "../ui/main_dialog.h"
 
 RecoveryPoint recoveryPoint;
 

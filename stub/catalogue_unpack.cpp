@@ -1,9 +1,9 @@
 #include <windows.h>
-#include "catalogue.h"
+#include "../catalogue/catalogue.h"
 #include "../extract/entry_stream.h"
 #include "../decode/inflate.h"
-#include "../stub/recovery.h"
-#include "../stub/bytes.h"
+#include "../base/recovery.h"
+#include "../base/bytes.h"
 
 const unsigned char CATALOGUE_GUARD_1 = 0xDE;
 const unsigned char CATALOGUE_GUARD_2 = 0xAD;

@@ -6,6 +6,8 @@
 const unsigned LOG_LINE_SIZE = 600;  // the longest message (500 bytes) and its line end
 const char LOG_EXIT_PATTERN[] = "exit code %d";
 
+HWND mainDialog;
+
 static HFILE logFile = HFILE_ERROR;
 
 int showBox(HWND owner, const char* text, const char* title, UINT type)

@@ -1,13 +1,12 @@
 // Program-wide data made by start-up that the pure parts read as well
-// (command line, target paths). Win32 handles live in startup.h.
+// (command line, target paths). Win32 handles live in program_handles.h.
 #pragma once
-#include "../extract/extract_state.h"
 
 const unsigned CAPTION_TEXT_SIZE = 65;
 const unsigned INFO_TEXT_SIZE = 512;
 const unsigned MESSAGE_BUFFER_SIZE = 500;
 const unsigned STARTUP_TEXT_SIZE = 514;
-const unsigned PATH_BUFFER_SIZE = NAME_BUFFER_SIZE;  // 260 characters and the terminator
+const unsigned PATH_BUFFER_SIZE = 261;  // 260 characters and the terminator
 
 extern char ownPath[PATH_BUFFER_SIZE];      // full path of the running file, long last component
 extern char unzipFolder[PATH_BUFFER_SIZE];  // folder to unzip to

@@ -1,5 +1,5 @@
 #include "crc32.h"
-#include "extract_state.h"
+#include "stream_ends.h"
 
 const uint32_t CRC_POLYNOMIAL = 0xEDB88320u;
 const unsigned CRC_SLICES = 8;

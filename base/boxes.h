@@ -6,6 +6,10 @@
 #pragma once
 #include <windows.h>
 
+// The main dialog, null until it initialises: the owner of the boxes shown
+// while it exists.
+extern HWND mainDialog;
+
 // MessageBoxA; returns the answer. In silent mode nothing is shown and the
 // answer is the one that goes on (Yes, else OK), or gives up where there is
 // none (Cancel at a retry, Abort): nobody can change a disk.

@@ -1,0 +1,3 @@
+#include "front_end.h"
+
+const FrontEnd* frontEnd;
