@@ -8,6 +8,7 @@
 #include "dos_time.h"
 #include "messages.h"
 #include "path_text.h"
+#include "target_paths.h"
 #include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
@@ -65,12 +66,91 @@ void formatUnzipping(char* destination, unsigned size)
     formatNamed(destination, size, MSG_UNZIPPING, fileNamePart(currentName));
 }
 
-static void createOutputFile()
+// The current entry's output file while it is open, and whether an unwind
+// deletes it. A new target goes only until its bytes start to flow, so that a
+// failed password check leaves no file, as when files were created after it;
+// from then on it stays as far as it was written. A fresh file beside an
+// existing target always goes: the target stays as it was.
+static const char* outputPath;
+static bool replacingTarget;
+static bool deleteOnUnwind;
+static char freshPath[NAME_BUFFER_SIZE];
+
+static void takeOutputFile(HFILE file, const char* path, bool replacing)
+{
+    entryOutput.file = file;
+    outputPath = path;
+    replacingTarget = replacing;
+    deleteOnUnwind = true;
+}
+
+bool openNewOutputFile()
 {
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
-    HFILE file = _lcreat(entryName, 0);
-    if (file == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    entryOutput.file = file;
+    // What _lcreat asks for, but only where no file of that name is.
+    HANDLE file = CreateFileA(entryName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file != INVALID_HANDLE_VALUE) {
+        takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), entryName, false);
+        return true;
+    }
+    // Asking only now, when the creation has failed, costs nothing for new files.
+    if (pathExists(entryName, 0)) return false;
+    reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+}
+
+// The folder part of entryName with its separator, or "." when it has none.
+static void copyTargetFolder(char* folder)
+{
+    unsigned length = static_cast<unsigned>(fileNamePart(entryName) - entryName);
+    if (length == 0) {
+        lstrcpynA(folder, ".", NAME_BUFFER_SIZE);
+        return;
+    }
+    lstrcpynA(folder, entryName, length + 1);
+}
+
+void openReplacementFile()
+{
+    // A target that could not be rewritten in place (a folder, a read-only
+    // file, one another program holds) fails here, before anything is written.
+    HFILE target = _lopen(entryName, OF_WRITE);
+    if (target == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    _lclose(target);
+    char folder[NAME_BUFFER_SIZE];
+    copyTargetFolder(folder);
+    // The fresh name is made as an empty file, so no other run can take it.
+    if (!GetTempFileNameA(folder, "bx", 0, freshPath)) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    HFILE file = _lcreat(freshPath, 0);
+    if (file == HFILE_ERROR) {
+        DeleteFileA(freshPath);
+        reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    }
+    takeOutputFile(file, freshPath, true);
+}
+
+void abandonOutputFile()
+{
+    if (entryOutput.file == NO_FILE) return;
+    _lclose(entryOutput.file);
+    entryOutput.file = NO_FILE;
+    if (deleteOnUnwind) DeleteFileA(outputPath);
+}
+
+typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR from, LPCSTR to, DWORD flags);
+
+// Puts the checked fresh file in the target's place. MoveFileExA replaces in
+// one step where it exists; Windows 95 lacks it, or has one that only fails,
+// and there the old file is deleted first.
+static bool replaceTarget()
+{
+    MoveFileExFunction moveFileEx = reinterpret_cast<MoveFileExFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
+    if (moveFileEx) {
+        if (moveFileEx(freshPath, entryName, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+    }
+    return DeleteFileA(entryName) && MoveFileA(freshPath, entryName);
 }
 
 // The entry's DOS time as creation, access and write time, each field
@@ -113,7 +193,8 @@ void decodeEntry()
     entryOutput.count = 0;
     entryOutput.written = 0;
     entryOutput.cursor = entryOutput.buffer;
-    createOutputFile();
+    // From here on a new target stays as far as it is written.
+    deleteOnUnwind = replacingTarget;
     int streamResult = INFLATE_OK;
     if (archiveInput.remaining > 0) {
         if (localEntryHeader.method == METHOD_STORED) {
@@ -141,9 +222,14 @@ void decodeEntry()
     // A stream that failed, or output of another size than the header's, is
     // damaged even when the CRC happens to match (an empty file has CRC 0).
     uint32_t crc = ~entryOutput.crc;
-    if (streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
-        crc != localEntryHeader.crc32)
-        reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+    bool damaged = streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
+                   crc != localEntryHeader.crc32;
+    // An existing target is replaced only by an entry that passed every check.
+    if (replacingTarget && (damaged || !replaceTarget())) {
+        DeleteFileA(freshPath);
+        if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    }
+    if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
 }
 

@@ -62,17 +62,25 @@ static void processFolderEntry()
     if (localEntryHeader.uncompressedSize == 0) skipArchive(localEntryHeader.compressedSize);
 }
 
+// The file is created first, and the question comes only when that finds
+// the name taken: probing every name beforehand costs a search of the folder
+// for each new file (the name is looked for without regard to case, which
+// Wine does by reading the folder). A person sees the same as with the probe:
+// the question for an existing file or folder only, at the same point of the
+// run, before the password check and before anything is written.
 static void processFileEntry()
 {
     joinTargetPath();
     createTargetFolders();
-    if (!confirmOverwrite()) {
+    bool existing = !openNewOutputFile();
+    if (existing && !confirmOverwrite()) {
         skipArchive(localEntryHeader.compressedSize);
         return;
     }
     archiveInput.remaining = localEntryHeader.compressedSize;
     if (entryEncrypted && !readEncryptionHeader())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+    if (existing) openReplacementFile();
     decodeEntry();
 }
 
@@ -143,10 +151,8 @@ int runExtraction()
         forgetTargetFolders();
         positionInput();
         walkArchive();
-    } else if (entryOutput.file != NO_FILE) {
-        // The entry that failed stays on disk as far as it was written.
-        _lclose(entryOutput.file);
-        entryOutput.file = NO_FILE;
+    } else {
+        abandonOutputFile();
     }
     SetCursor(arrowCursor);
     disarmRecoveryPoint();
