@@ -14,3 +14,10 @@ typedef BOOL(WINAPI* GetPathFromIdListFunction)(LPCVOID idList, LPSTR path);
 extern BrowseForFolderFunction shBrowseForFolder;
 extern GetMallocFunction shGetMalloc;
 extern GetPathFromIdListFunction shGetPathFromIdList;
+// The shell's way to open a document, looked up there as well; may be null.
+typedef BOOL(WINAPI* ShellExecuteExFunction)(LPVOID executeInfo);
+extern ShellExecuteExFunction shellExecuteEx;
+
+// Loads the DLL `name` ("Shell32.dll") from the system folder, never one that
+// lies beside the self-extractor; null when it cannot be had.
+HMODULE loadSystemLibrary(const char* name);

@@ -46,6 +46,15 @@ const uint32_t SFX_VOLUMES_EXE = 0x8000;
 const uint32_t SFX_CAPTION_TITLE = 0x40000;
 const uint32_t SFX_STARTUP_QUESTION = 0x80000;
 const uint32_t SFX_STARTUP_OKCANCEL = 0x100000;
+// Bits of our own, beyond those the stub has always read.
+// Settings string 2 holds the program to run once a run has unzipped every
+// entry, and a sixth string, when present, the one a silent run uses.
+const uint32_t SFX_RUN_PROGRAM = 0x1000000;
+// With SFX_RUN_PROGRAM: unzip into a fresh private folder under the
+// temporary folder, and delete it once the program has ended.
+const uint32_t SFX_CLEANUP = 0x2000000;
+// Settings string 1 holds %NAME% references to environment variables.
+const uint32_t SFX_EXPAND_FOLDER = 0x4000000;
 
 // With SFX_CRC_AFTER_HEADERS the checked range starts at e_lfanew plus the
 // PE signature, file header and PE32 optional header: the section table.
@@ -54,7 +63,7 @@ const unsigned DOS_LFANEW_OFFSET = 60;
 const unsigned PE_ENTRY_POINT_OFFSET = 40;  // AddressOfEntryPoint, from the PE signature
 
 // The settings block: five NUL-terminated strings between settingsOffset and
-// archiveOffset.
+// archiveOffset, and with SFX_RUN_PROGRAM an optional sixth.
 const unsigned SETTINGS_BLOCK_MAX = 1256;
 const unsigned SETTINGS_STRING_COUNT = 5;
 const unsigned SETTINGS_FOLDER_MAX = 260;

@@ -1,6 +1,6 @@
 # The stub's parts made at build time by host programs: the packed message
 # catalogue (catpack, built by the host world and handed in as CATPACK) and
-# the program icon, the stub's only resource.
+# the program icon.
 if(NOT CATPACK)
   message(FATAL_ERROR "The stub needs the catalogue packer: configure the top-level "
                       "build, which builds catpack and passes -DCATPACK=<path>.")
@@ -19,6 +19,12 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.py
   COMMENT "Drawing the program icon"
   VERBATIM)
+# The manifest goes in without the indentation of its source, which the
+# stub would carry for nothing; the copy is rewritten only when it changes.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/stub/brixel.manifest)
+file(READ ${CMAKE_SOURCE_DIR}/stub/brixel.manifest manifest_text)
+string(REGEX REPLACE "\n[ ]+" "\n" manifest_text "${manifest_text}")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/brixel.manifest CONTENT "${manifest_text}" @ONLY)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/brixel.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)
+  OBJECT_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/brixel.ico;${CMAKE_CURRENT_BINARY_DIR}/brixel.manifest")
 list(APPEND STUB_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/brixel.ico)

@@ -9,3 +9,4 @@ const char UNSUPPORTED_FOLDER_TEXT[] =
     "The selected folder contains unsupported\ncharacters, please choose a different folder.";
 const char ARCHIVER_COMMAND_TOO_LONG_TEXT[] =
     "The command that starts Brixel is too long.\nBrixel was not started.";
+const char PROGRAM_START_FAILED_PATTERN[] = "Could not start %s:\n%s";

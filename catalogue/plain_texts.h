@@ -8,3 +8,5 @@ extern const char NO_MEMORY_FOR_RESOURCES_TEXT[];
 extern const char NOT_ENOUGH_MEMORY_TEXT[];
 extern const char UNSUPPORTED_FOLDER_TEXT[];
 extern const char ARCHIVER_COMMAND_TOO_LONG_TEXT[];
+// An installer's program that could not start: its path, the system's reason.
+extern const char PROGRAM_START_FAILED_PATTERN[];

@@ -9,7 +9,8 @@ packages=(
   wine wine32:i386 xvfb x11-utils
   pkg-config zlib1g-dev libzip-dev libgtest-dev
   clang llvm libclang-rt-dev
-  zip unzip p7zip-full libarchive-tools osslsigncode
+  zip unzip p7zip-full libarchive-tools osslsigncode openssl
+  python3-pefile icoutils
   nsis strace
 )
 

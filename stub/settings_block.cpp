@@ -1,6 +1,7 @@
 #include "settings_block.h"
 #include "../base/program_state.h"
 #include "../base/stub_header.h"
+#include "../ui/run_command.h"
 
 // Copies one string, cut to size - 1 characters, and returns the position
 // after its terminator (or the block's end).
@@ -16,11 +17,14 @@ static unsigned takeString(const char* block, unsigned length, unsigned position
 
 bool splitSettingsBlock(const char* block, unsigned length, uint32_t flags, char* startupDestination)
 {
+    bool runs = (flags & SFX_RUN_PROGRAM) != 0;
     unsigned position = takeString(block, length, 0, unzipFolder, PATH_BUFFER_SIZE);
-    position = takeString(block, length, position, 0, 0);
+    position = takeString(block, length, position, runs ? runCommand : 0, RUN_COMMAND_SIZE);
     position = takeString(block, length, position, startupDestination, STARTUP_TEXT_SIZE);
     position = takeString(block, length, position, (flags & SFX_CUSTOM_CAPTION) ? captionText : 0,
                           CAPTION_TEXT_SIZE);
-    takeString(block, length, position, infoText, INFO_TEXT_SIZE);
+    position = takeString(block, length, position, infoText, INFO_TEXT_SIZE);
+    // Only an installer reads past the fifth terminator.
+    takeString(block, length, position, runs ? silentRunCommand : 0, RUN_COMMAND_SIZE);
     return startupDestination[0] != 0;
 }

@@ -8,6 +8,7 @@ list(APPEND WIN32_SOURCES
   stub/startup.cpp
   stub/catalogue_unpack.cpp
   stub/container.cpp
+  stub/folder_references.cpp
   stub/decoder_support.cpp
   stub/brixel.rc
 )

@@ -5,6 +5,7 @@
 #include "../base/recovery.h"
 #include "container.h"
 #include "command_line.h"
+#include "folder_references.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
 #include "../catalogue/catalogue.h"
@@ -19,6 +20,7 @@
 #include "../ui/main_dialog.h"
 #include "../ui/meter.h"
 #include "../ui/silent_run.h"
+#include "../ui/run_program.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -74,18 +76,15 @@ static void enterOwnFolder()
 
 static void loadShell()
 {
-    char path[MAX_PATH + 16];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    const char name[] = "\\Shell32.dll";
-    if (length == 0 || length >= MAX_PATH) return;
-    copyBytes(path + length, name, sizeof name);
-    shell32 = LoadLibraryA(path);
+    shell32 = loadSystemLibrary("Shell32.dll");
     if (!shell32) return;
     shBrowseForFolder = reinterpret_cast<BrowseForFolderFunction>(
         reinterpret_cast<void*>(GetProcAddress(shell32, "SHBrowseForFolder")));
     shGetMalloc = reinterpret_cast<GetMallocFunction>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetMalloc")));
     shGetPathFromIdList = reinterpret_cast<GetPathFromIdListFunction>(
         reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetPathFromIDList")));
+    shellExecuteEx = reinterpret_cast<ShellExecuteExFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExA")));
 }
 
 static char* allocateText(unsigned size)
@@ -198,15 +197,20 @@ static void runMainDialog()
     GlobalFree(handle);
 }
 
+static void closeFiles()
+{
+    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
+    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
+    archiveInput.file = entryOutput.file = NO_FILE;
+}
+
 static void tearDown()
 {
     if (inflateWindow) LocalFree(reinterpret_cast<HLOCAL>(inflateWindow));
     if (archiveInput.buffer) LocalFree(reinterpret_cast<HLOCAL>(archiveInput.buffer));
     if (entryOutput.buffer) LocalFree(reinterpret_cast<HLOCAL>(entryOutput.buffer));
     inflateWindow = archiveInput.buffer = entryOutput.buffer = 0;
-    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
-    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
-    archiveInput.file = entryOutput.file = NO_FILE;
+    closeFiles();
     releaseText(captionText);
     releaseText(infoText);
     releaseText(messageBuffer);
@@ -261,6 +265,7 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         reportFailure(0, catalogueEntry(MSG_INCOMPLETE));
         return exitCode;
     }
+    if (stubHeader.flags & SFX_EXPAND_FOLDER) expandFolderReferences();
     overwriteWithoutPrompt = (stubHeader.flags & SFX_OVERWRITE) != 0;
     entryEncrypted = (stubHeader.flags & SFX_ASK_PASSWORD) != 0;
     registerMeterClass(instance);
@@ -272,6 +277,10 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
         runSilently();
     else
         runMainDialog();
+    // An installer's program may replace or remove this very file, or ask
+    // for the disk it is on.
+    closeFiles();
+    finishInstallerRun();
     tearDown();
     return exitCode;
 }

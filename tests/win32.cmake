@@ -27,3 +27,7 @@ target_link_options(system-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
 add_executable(archiver-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/archiver_standin.cpp)
 target_compile_options(archiver-standin PRIVATE -Wall -Wextra)
 target_link_options(archiver-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+
+add_executable(installer-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/installer_standin.cpp)
+target_compile_options(installer-standin PRIVATE -Wall -Wextra)
+target_link_options(installer-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})

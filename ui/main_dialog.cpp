@@ -7,6 +7,7 @@
 #include "meter.h"
 #include "meter_rules.h"
 #include "password_prompt.h"
+#include "run_program.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../extract/bounded_text.h"
@@ -101,8 +102,10 @@ static INT_PTR onInitDialog(HWND dialog)
 {
     if (substituteFont) SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(substituteFont), TRUE);
     centreOnScreen(dialog);
-    if (!shBrowseForFolder || !shGetMalloc || !shGetPathFromIdList || !newShell)
+    if (!shBrowseForFolder || !shGetMalloc || !shGetPathFromIdList || !newShell || !folderIsChosen())
         DestroyWindow(GetDlgItem(dialog, ID_BROWSE));
+    // A private folder is made for the run: the field only shows where.
+    if (!folderIsChosen()) EnableWindow(GetDlgItem(dialog, ID_FOLDER), FALSE);
     SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_SETCHECK, overwriteWithoutPrompt, 0);
     HWND meter = GetDlgItem(dialog, ID_METER);
     if (meter) ShowWindow(meter, SW_HIDE);
@@ -203,6 +206,10 @@ static void runUnzip(HWND dialog)
         if (autoUnzip) exitCode = UNWIND_CANCEL;
         return;
     }
+    if (!prepareInstallerRun()) {
+        EndDialog(dialog, 1);
+        return;
+    }
     setStatus(dialog, "");
     prepareMeter(dialog);
     closeRequested = false;
@@ -213,6 +220,11 @@ static void runUnzip(HWND dialog)
     if (code) {
         // The failing step has already said why; the program ends with the dialog.
         setStatus(dialog, catalogueEntry(MSG_UNZIP_ABORTED));
+        EndDialog(dialog, 1);
+        return;
+    }
+    // The installer's program takes over from the dialog.
+    if (programFollowsRun(code)) {
         EndDialog(dialog, 1);
         return;
     }

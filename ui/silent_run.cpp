@@ -2,6 +2,7 @@
 #include "silent_run.h"
 #include "busy_pump.h"
 #include "main_dialog.h"
+#include "run_program.h"
 #include "../catalogue/catalogue.h"
 #include "../extract/front_end.h"
 #include "../extract/walker.h"
@@ -40,5 +41,7 @@ void runSilently()
     }
     // Nobody is there to answer the question.
     overwriteWithoutPrompt = true;
+    if (!prepareInstallerRun()) return;
     exitCode = runExtraction();
+    programFollowsRun(exitCode);
 }

@@ -3,6 +3,9 @@ list(APPEND PURE_SOURCES
   ui/meter_rules.cpp
   ui/dialog_texts.cpp
   ui/archiver_command.cpp
+  ui/run_command.cpp
+  ui/folder_removal.cpp
+  ui/private_folder_name.cpp
 )
 list(APPEND WIN32_SOURCES
   ui/main_dialog.cpp
@@ -13,4 +16,6 @@ list(APPEND WIN32_SOURCES
   ui/password_prompt.cpp
   ui/silent_run.cpp
   ui/dialog_front_end.cpp
+  ui/private_folder.cpp
+  ui/run_program.cpp
 )

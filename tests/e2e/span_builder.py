@@ -8,7 +8,7 @@ import subprocess
 import zipfile
 
 from extract_support import Workspace, tool, unzip_reference
-from span_support import EXE, archive_offset, make_set, write_input
+from span_support import EXE, archive_offset, make_set, set_prefix, write_input
 from wine_harness import bin_path, compare_trees, run_cases
 
 FLOPPY = 1457664
@@ -34,16 +34,18 @@ def joined(disks, volume, cut, folder):
 
 
 def sets_round_trip_through_info_zip():
-    # Disk size (None: disk 1 ends right after the first entry), options, volume file.
+    # Bytes per disk beyond the stub and its settings (None: disk 1 ends
+    # right after the first entry), options, volume file.
     cases = [
         (None, [], EXE),
         (None, ["--volumes-zip"], "SETUP.ZIP"),
-        (45000, ["--volumes-zip", "--info", "spread over disks"], "SETUP.ZIP"),
-        (40001, [], EXE),
+        (8131, ["--volumes-zip", "--info", "spread over disks"], "SETUP.ZIP"),
+        (3132, [], EXE),
     ]
-    for size, options, volume in cases:
+    for room, options, volume in cases:
         with Workspace("span-join") as work:
             archive, _ = write_input(work.path)
+            size = None if room is None else set_prefix(work.path, archive, *options) + room
             disks = make_set(work.path, archive, *options, size=size)
             assert len(disks) >= 2, (size, options)
             exe = os.path.join(disks[0], EXE)

@@ -20,8 +20,13 @@ MARKER_SIZE = 4
 
 # Stored entries, so that every record's size is known: disk 1 is made to end
 # exactly after the first entry, and the second entry runs over disks 2 and 3.
+# A disk then holds about as much as the self-extractor in front of the
+# archive, which starts on a page of the file: the second entry is made longer
+# than that, whatever the stub's size.
+PAGE = 4096
 FIRST = ("first.txt", b"the first entry fills disk 1 to its last byte\n" * 60)
-SECOND = ("data/second.bin", bytes((i * 7 + i // 251) & 0xFF for i in range(40000)))
+SECOND_LENGTH = (os.path.getsize(bin_path("sfxstub.exe")) + PAGE - 1) // PAGE * PAGE + 2 * PAGE
+SECOND = ("data/second.bin", bytes((i * 7 + i // 251) & 0xFF for i in range(SECOND_LENGTH)))
 THIRD = ("data/third.txt", b"after the volume end\n" * 20)
 
 
@@ -48,16 +53,21 @@ def archive_offset(exe):
         return read_header(f.read())[1]["archiveOffset"]
 
 
+def set_prefix(folder, archive, *options):
+    """The bytes in front of the archive on disk 1 of a set made with options:
+    the stub and its settings."""
+    probe = os.path.join(folder, "probe")
+    tool(bin_path("mksfx"), "--span", "1000000000", *options, "-o", os.path.join(probe, EXE), archive)
+    return archive_offset(os.path.join(probe, "disk1", EXE))
+
+
 def make_set(folder, archive, *options, size=None):
     """The set below folder/set: disk1, disk2 ... With no size, one that ends
     disk 1 exactly after the first entry's data. Returns the disk folders."""
     out = os.path.join(folder, "set")
     if size is None:
-        probe = os.path.join(folder, "probe")
-        tool(bin_path("mksfx"), "--span", "1000000000", *options, "-o", os.path.join(probe, EXE), archive)
-        prefix = archive_offset(os.path.join(probe, "disk1", EXE))
         name, data = FIRST
-        size = prefix + MARKER_SIZE + LOCAL_HEADER_SIZE + len(name) + len(data)
+        size = set_prefix(folder, archive, *options) + MARKER_SIZE + LOCAL_HEADER_SIZE + len(name) + len(data)
     printed = tool(bin_path("mksfx"), "--span", size, *options, "-o", os.path.join(out, EXE), archive)
     disks = sorted((d for d in os.listdir(out) if d.startswith("disk")), key=lambda d: int(d[4:]))
     assert printed.splitlines() == ['%s: label "%s"' % (os.path.join(out, d), label(i + 1))

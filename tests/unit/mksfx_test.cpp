@@ -12,6 +12,7 @@
 #include "tools/mksfx/le_bytes.h"
 #include "tools/mksfx/stub_image.h"
 #include "tools/mksfx/zip_reader.h"
+#include "ui/run_command.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -261,6 +262,40 @@ const Refusal REFUSALS[] = {
     {"--message of 514 bytes", ZIP_INPUT, {named("a")}, {"--message", std::string(514, 'm')}, STUB_GOOD, "--message is 514"},
     {"--caption of 65 bytes", ZIP_INPUT, {named("a")}, {"--caption", std::string(65, 'c')}, STUB_GOOD, "--caption is 65"},
     {"--info of 512 bytes", ZIP_INPUT, {named("a")}, {"--info", std::string(512, 'i')}, STUB_GOOD, "--info is 512"},
+    // The installer options. PROGRAM is checked against the archive's entries.
+    {"--run of a file the archive lacks", ZIP_INPUT, {named("setup.exe")}, {"--run", "install.exe"}, STUB_GOOD,
+     "--run: PROGRAM \"install.exe\" is not a file of the archive"},
+    {"--run of a folder entry", ZIP_INPUT, {named("setup.exe"), withSize("bin/", 0)}, {"--run", "bin"}, STUB_GOOD,
+     "is not a file of the archive"},
+    {"--run of a folder written with its separator", ZIP_INPUT, {named("setup.exe")}, {"--run", "bin\\"},
+     STUB_GOOD, "names a folder"},
+    {"--run of an absolute path", ZIP_INPUT, {named("setup.exe")}, {"--run", "\\setup.exe"}, STUB_GOOD,
+     "absolute path"},
+    {"--run of a path on a drive", ZIP_INPUT, {named("setup.exe")}, {"--run", "C:\\setup.exe /S"}, STUB_GOOD,
+     "names a drive"},
+    {"--run out of the folder with ..", ZIP_INPUT, {named("setup.exe")}, {"--run", "bin/../../setup.exe"},
+     STUB_GOOD, "climbs out of the unzip folder"},
+    {"--run of a stream name", ZIP_INPUT, {named("setup.exe")}, {"--run", "setup.exe:x"}, STUB_GOOD,
+     "no name a file of the archive can have"},
+    {"--run with an unclosed quotation mark", ZIP_INPUT, {named("a b.exe")}, {"--run", "\"a b.exe /S"}, STUB_GOOD,
+     "--run wants \"PROGRAM [ARGUMENTS]\""},
+    {"--run of a name with a space, unquoted", ZIP_INPUT, {named("a b.exe")}, {"--run", "a b.exe"}, STUB_GOOD,
+     "PROGRAM \"a\" is not a file"},
+    {"empty --run", ZIP_INPUT, {named("setup.exe")}, {"--run="}, STUB_GOOD, "--run needs a PROGRAM"},
+    {"--run longer than the stub holds", ZIP_INPUT, {named("setup.exe")},
+     {"--run", "setup.exe " + std::string(RUN_COMMAND_MAX - 9, 'x')}, STUB_GOOD, "--run is 512 bytes long"},
+    {"--run that does not fit beside the texts", ZIP_INPUT, {named("setup.exe")},
+     {"--run", "setup.exe " + std::string(RUN_COMMAND_MAX - 10, 'x'), "--message", std::string(513, 'm'),
+      "--info", std::string(300, 'i')}, STUB_GOOD, "the texts and the run commands take 1329 bytes"},
+    {"--silent-run of a file the archive lacks", ZIP_INPUT, {named("setup.exe")},
+     {"--run", "setup.exe", "--silent-run", "setup2.exe /S"}, STUB_GOOD,
+     "--silent-run: PROGRAM \"setup2.exe\" is not a file"},
+    {"--silent-run without --run", ZIP_INPUT, {named("setup.exe")}, {"--silent-run", "setup.exe /S"}, STUB_GOOD,
+     "--silent-run works only together with --run"},
+    {"--cleanup without --run", ZIP_INPUT, {named("setup.exe")}, {"--cleanup"}, STUB_GOOD,
+     "--cleanup works only together with --run"},
+    {"--cleanup with --folder", ZIP_INPUT, {named("setup.exe")},
+     {"--run", "setup.exe", "--cleanup", "--folder", "%TEMP%\\x"}, STUB_GOOD, "leave out --folder"},
     {"texts that fit alone but not together", ZIP_INPUT, {named("a")},
      {"--folder", std::string(260, 'f'), "--message", std::string(513, 'm'), "--info", std::string(511, 'i')}, STUB_GOOD,
      "at most 1256"},
@@ -385,6 +420,90 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU32(section + 16), sfx.size() - settingsOffset);
     EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
 }
+
+// Options of later releases must leave a file built without them as it was:
+// every old option on a crafted stub and zip, and the fingerprint (size and
+// CRC-32) of the file the builder wrote before the installer options existed.
+TEST_F(Mksfx, WithoutTheInstallerOptionsTheFileIsAsBefore)
+{
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({named("setup.exe"), named("docs/readme.txt"), withSize("empty", 0)}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    for (const char* arg : {"--folder", "C:\\Acme", "--message", "Install Acme?", "--caption", "Acme", "--info",
+                            "Acme 1.0", "--overwrite", "--auto", "--caption-title", "--question", "--ok-cancel",
+                            "--crc-after-headers"})
+        args.push_back(arg);
+    std::string err;
+    ASSERT_EQ(run(args, input, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    EXPECT_EQ(sfx.size(), 4450u);
+    EXPECT_EQ(uint32_t(crc32(0, sfx.data(), uInt(sfx.size()))), 0x82e39e76u);
+}
+
+struct InstallerBuild {
+    const char* why;
+    std::vector<std::string> args;
+    std::vector<std::string> strings;   // the settings block, split at its terminators
+    uint32_t flags;
+};
+
+const InstallerBuild INSTALLER_BUILDS[] = {
+    {"--run goes into string 2, with its flag", {"--run", "setup.exe /S  /D=x"},
+     {"", "setup.exe /S  /D=x", "", "", ""}, SFX_RUN_PROGRAM},
+    {"PROGRAM with '/' is stored with '\\'", {"--run", "bin/tool.exe"}, {"", "bin\\tool.exe", "", "", ""},
+     SFX_RUN_PROGRAM},
+    {"a quoted PROGRAM keeps its quotation marks", {"--run", "\"bin/my setup.exe\" -x"},
+     {"", "\"bin\\my setup.exe\" -x", "", "", ""}, SFX_RUN_PROGRAM},
+    {"a document", {"--run", "docs\\readme.txt"}, {"", "docs\\readme.txt", "", "", ""}, SFX_RUN_PROGRAM},
+    {"--silent-run is a sixth string", {"--run", "setup.exe", "--silent-run", "setup.exe /S", "--info", "i"},
+     {"", "setup.exe", "", "", "i", "setup.exe /S"}, SFX_RUN_PROGRAM},
+    {"--cleanup sets its flag", {"--run", "setup.exe", "--cleanup"}, {"", "setup.exe", "", "", ""},
+     SFX_RUN_PROGRAM | SFX_CLEANUP},
+    {"a UTF-8 PROGRAM in the code page, as its entry", {"--run", "caf\xc3\xa9.exe"},
+     {"", "caf\xe9.exe", "", "", ""}, SFX_RUN_PROGRAM},
+    {"a folder with %NAME% is flagged", {"--folder", "%ProgramFiles%\\Acme"}, {"%ProgramFiles%\\Acme", "", "", "", ""},
+     SFX_EXPAND_FOLDER},
+    {"two references", {"--folder", "%SystemDrive%\\%USERNAME%"}, {"%SystemDrive%\\%USERNAME%", "", "", "", ""},
+     SFX_EXPAND_FOLDER},
+    {"a lone percent sign is no reference", {"--folder", "C:\\100%"}, {"C:\\100%", "", "", "", ""}, 0},
+    {"nor is an empty name", {"--folder", "C:\\%%x"}, {"C:\\%%x", "", "", "", ""}, 0},
+    {"nor a name with a separator", {"--folder", "C:\\5%\\x%"}, {"C:\\5%\\x%", "", "", "", ""}, 0},
+};
+
+void PrintTo(const InstallerBuild& row, std::ostream* out)
+{
+    *out << row.why;
+}
+
+class MksfxInstaller : public Mksfx, public ::testing::WithParamInterface<InstallerBuild> {};
+
+TEST_P(MksfxInstaller, StoresTheCommandsAndFlagsAsTheStubReadsThem)
+{
+    const InstallerBuild& row = GetParam();
+    TestEntry utf8 = named("caf\xc3\xa9.exe");
+    utf8.flags = 0x800;
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({named("setup.exe"), named("bin/tool.exe"), named("bin/my setup.exe"),
+                              named("docs/readme.txt"), utf8}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::string err;
+    ASSERT_EQ(run(args, input, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    uint32_t settings = readHeaderU32(sfx, 0x200, STUB_OFFSET_SETTINGS);
+    uint32_t archive = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE);
+    std::string block(sfx.begin() + settings, sfx.begin() + archive);
+    std::vector<std::string> strings;
+    for (size_t at = 0; at < block.size(); at = block.find('\0', at) + 1) strings.push_back(block.c_str() + at);
+    EXPECT_EQ(strings, row.strings);
+    EXPECT_EQ(block.back(), '\0');
+    EXPECT_EQ(readHeaderU32(sfx, 0x200, STUB_OFFSET_FLAGS), row.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MksfxInstaller, ::testing::ValuesIn(INSTALLER_BUILDS),
+                         [](const ::testing::TestParamInfo<InstallerBuild>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
 
 }  // namespace
 

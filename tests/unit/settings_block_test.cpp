@@ -3,6 +3,7 @@
 #include "base/program_state.h"
 #include "stub/settings_block.h"
 #include "base/stub_header.h"
+#include "ui/run_command.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ struct SplitCase {
     std::string block;
     uint32_t flags;
     std::string folder, startup, caption, info;
+    std::string run = "", silentRun = "";
 };
 
 class SettingsBlockSplit : public ::testing::TestWithParam<SplitCase> {
@@ -23,6 +25,7 @@ protected:
         captionText = caption;
         infoText = info;
         unzipFolder[0] = 0;
+        runCommand[0] = silentRunCommand[0] = 0;
     }
     void TearDown() override { captionText = infoText = nullptr; }
 };
@@ -38,6 +41,8 @@ TEST_P(SettingsBlockSplit, TakesEachStringIntoItsPlace)
     EXPECT_EQ(std::string(startup), c.startup) << c.why;
     EXPECT_EQ(std::string(caption), c.caption) << c.why;
     EXPECT_EQ(std::string(info), c.info) << c.why;
+    EXPECT_EQ(std::string(runCommand), c.run) << c.why;
+    EXPECT_EQ(std::string(silentRunCommand), c.silentRun) << c.why;
 }
 
 const std::string LONG_FOLDER(300, 'f');
@@ -60,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                   SFX_CUSTOM_CAPTION, LONG_FOLDER.substr(0, 260), "m", LONG_CAPTION.substr(0, 64), "i"},
         SplitCase{"a block cut short leaves the missing strings empty", std::string("dir\0\0msg", 8), 0, "dir",
                   "msg", "", ""},
-        SplitCase{"an empty block gives nothing", std::string(), SFX_CUSTOM_CAPTION, "", "", "", ""}));
+        SplitCase{"an empty block gives nothing", std::string(), SFX_CUSTOM_CAPTION, "", "", "", ""},
+        SplitCase{"an installer takes string 2 and the sixth",
+                  std::string("a\0setup.exe /S\0\0\0e\0setup.exe /quiet\0", 36), SFX_RUN_PROGRAM, "a", "", "",
+                  "e", "setup.exe /S", "setup.exe /quiet"},
+        SplitCase{"an installer without a sixth string", std::string("a\0setup.exe\0\0\0e\0", 16), SFX_RUN_PROGRAM,
+                  "a", "", "", "e", "setup.exe", ""},
+        SplitCase{"without the flag string 2 and a sixth are passed over",
+                  std::string("a\0setup.exe\0\0\0e\0x.exe\0", 22), 0, "a", "", "", "e"},
+        SplitCase{"an over-long command is cut to its buffer", zeros(1) + std::string(600, 'r') + zeros(4),
+                  SFX_RUN_PROGRAM, "", "", "", "", std::string(511, 'r'), ""}));
 
 }  // namespace

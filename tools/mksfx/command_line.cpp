@@ -1,7 +1,9 @@
 #include "command_line.h"
 #include "build_error.h"
+#include "run_option.h"
 #include "sfx_build.h"
 #include "span_build.h"
+#include "stub_identity.h"
 #include "base/stub_header.h"
 #include <unistd.h>
 #include <filesystem>
@@ -14,7 +16,9 @@ static const char USAGE[] =
     "\n"
     "  -o, --output OUT.exe  the self-extractor to write\n"
     "  --stub PATH           the stub to use (default: sfxstub.exe beside mksfx)\n"
-    "  --folder TEXT         default folder to unzip to (at most 260 bytes)\n"
+    "  --folder TEXT         default folder to unzip to (at most 260 bytes); %NAME%\n"
+    "                        names an environment variable, expanded where the\n"
+    "                        self-extractor runs: --folder \"%ProgramFiles%\\Acme\"\n"
     "  --message TEXT        message shown at start-up (at most 513 bytes)\n"
     "  --caption TEXT        caption of the self-extractor (at most 64 bytes)\n"
     "  --info TEXT           text shown by the -info switch (at most 511 bytes)\n"
@@ -34,13 +38,39 @@ static const char USAGE[] =
     "  --codepage N          the Windows code page of the target systems (default\n"
     "                        1252): names stored as UTF-8, and every name of a\n"
     "                        folder, are converted to it\n"
+    "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
+    "                        images of 256 pixels included\n"
+    "  --file-version A.B.C.D\n"
+    "                        add version information with this file version\n"
+    "  --product-version A.B.C.D\n"
+    "                        its product version (default: the file version)\n"
+    "  --property NAME=VALUE a text of the version information; NAME is one of\n"
+    "                        FileDescription, CompanyName, ProductName,\n"
+    "                        LegalCopyright, OriginalFilename, InternalName,\n"
+    "                        Comments (needs --file-version)\n"
+    "  --admin               the manifest asks Windows for administrator rights\n"
+    "  --run \"PROGRAM [ARGUMENTS]\"\n"
+    "                        once every file is unzipped, start PROGRAM (a file of\n"
+    "                        the archive, in double quotation marks when it holds a\n"
+    "                        space) from the unzip folder with ARGUMENTS, wait for it\n"
+    "                        and end with its exit code: --run \"setup.exe /lang en\"\n"
+    "                        Programs other than .exe .com .bat .cmd open with their\n"
+    "                        registered program: --run \"docs\\readme.html\"\n"
+    "  --silent-run \"PROGRAM [ARGUMENTS]\"\n"
+    "                        with --run: what a -silent run starts instead, for\n"
+    "                        example --silent-run \"setup.exe /S\"\n"
+    "  --cleanup             with --run: unzip into a new private folder in the\n"
+    "                        temporary folder and delete it when PROGRAM has ended\n"
+    "                        (no --folder): --run setup.exe --cleanup\n"
     "  -h, --help            show this help\n"
     "\n"
-    "The four texts together take at most 1256 bytes, terminators included.\n"
+    "The four texts and the run commands together take at most 1256 bytes,\n"
+    "terminators included.\n"
     "\n"
     "The self-extractor's exit code: 0 when its last run finished, or when its\n"
     "dialog was closed without a run; 1 when the user cancelled; 2 when anything\n"
-    "failed (every error box, a damaged file, an abort).\n"
+    "failed (every error box, a damaged file, an abort). With --run, once PROGRAM\n"
+    "has run: PROGRAM's exit code (0 for a document), or 2 when it cannot start.\n"
     "\n"
     "Switches of the self-extractor (only the first one counts):\n"
     "  /auto [FOLDER]        unzip at once into FOLDER or the built-in folder\n"
@@ -77,8 +107,7 @@ std::string ownFolder()
     return self.parent_path().string();
 }
 
-// Options that take a value accept "--name VALUE" and "--name=VALUE".
-static bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
+bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
 {
     std::string arg = argv[i];
     if (arg == name) {
@@ -124,12 +153,32 @@ static bool takeSpan(int argc, char** argv, int& i, uint64_t& size)
     return true;
 }
 
+// The options of an installer; the programs themselves are checked against
+// the archive once it has been read.
+static void checkInstallerOptions(BuildOptions& options, bool haveFolder, bool haveRun, bool haveSilentRun,
+                                  bool cleanup)
+{
+    if (haveRun && options.runCommand.empty()) throw BuildError("--run needs a PROGRAM");
+    if (haveSilentRun && options.silentRunCommand.empty()) throw BuildError("--silent-run needs a PROGRAM");
+    if (haveSilentRun && !haveRun) throw BuildError("--silent-run works only together with --run");
+    if (cleanup && !haveRun) throw BuildError("--cleanup works only together with --run");
+    if (cleanup && haveFolder)
+        throw BuildError("--cleanup unzips into a private folder of its own; leave out --folder");
+    if (haveRun) options.flags |= SFX_RUN_PROGRAM;
+    if (cleanup) options.flags |= SFX_CLEANUP;
+    if (holdsEnvironmentReference(options.settings.folder)) options.flags |= SFX_EXPAND_FOLDER;
+}
+
 static bool parseArguments(int argc, char** argv, BuildOptions& options)
 {
     bool haveCaption = false;
     bool haveStub = false;
     bool zipVolumes = false;
     bool havePassword = false;
+    bool haveFolder = false;
+    bool haveRun = false;
+    bool haveSilentRun = false;
+    bool cleanup = false;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -139,6 +188,10 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
             zipVolumes = true;
             continue;
         }
+        if (arg == "--cleanup") {
+            cleanup = true;
+            continue;
+        }
         bool isFlag = false;
         for (const FlagOption& option : FLAG_OPTIONS)
             if (arg == option.name) {
@@ -146,10 +199,13 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
                 isFlag = true;
             }
         if (isFlag) continue;
+        if (takeIdentityOption(argc, argv, i, options.identity)) continue;
         if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
             continue;
         if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
-        else if (takeValue(argc, argv, i, "--folder", options.settings.folder)) {}
+        else if (takeValue(argc, argv, i, "--folder", options.settings.folder)) haveFolder = true;
+        else if (takeValue(argc, argv, i, "--run", options.runCommand)) haveRun = true;
+        else if (takeValue(argc, argv, i, "--silent-run", options.silentRunCommand)) haveSilentRun = true;
         else if (takeValue(argc, argv, i, "--message", options.settings.message)) {}
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
         else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
@@ -172,6 +228,8 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (options.password.size() > PASSWORD_MAX)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
                          std::to_string(PASSWORD_MAX));
+    checkIdentity(options.identity);
+    checkInstallerOptions(options, haveFolder, haveRun, haveSilentRun, cleanup);
     if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
     return true;
 }

@@ -26,31 +26,40 @@ static size_t sequenceLength(const std::string& name, size_t at)
     return length;
 }
 
-static BuildError refusedName(const std::string& name, const std::string& why)
+static BuildError refusedName(const std::string& what, const std::string& why)
 {
-    return BuildError("entry \"" + printableName(name) + "\": " + why);
+    return BuildError(what + ": " + why);
+}
+
+static void openConverter(Converter& converter, unsigned codePage)
+{
+    std::string target = "CP" + std::to_string(codePage);
+    converter.cd = iconv_open(target.c_str(), "UTF-8");
+    if (converter.cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
 }
 
 // One character at a time, so that a double-byte character whose second
-// byte is '\\' or '/' shows: the stub would split the name there.
-static std::string convertName(Converter& converter, const std::string& name, unsigned codePage)
+// byte is '\\' or '/' shows: the stub would split the name there. `what`
+// names the text in a refusal.
+static std::string convertName(Converter& converter, const std::string& name, unsigned codePage,
+                               const std::string& what)
 {
     std::string converted;
     for (size_t at = 0; at < name.size();) {
         size_t length = sequenceLength(name, at);
-        if (length == 0) throw refusedName(name, "the name is not valid UTF-8");
+        if (length == 0) throw refusedName(what, "the name is not valid UTF-8");
         char out[8];
         char* in = const_cast<char*>(name.data() + at);
         char* put = out;
         size_t inLeft = length, outLeft = sizeof out;
         iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(converter.cd, &in, &inLeft, &put, &outLeft) == size_t(-1))
-            throw refusedName(name, "code page " + std::to_string(codePage) + " cannot hold the character \"" +
+            throw refusedName(what, "code page " + std::to_string(codePage) + " cannot hold the character \"" +
                                         name.substr(at, length) + "\" (see --codepage)");
         size_t produced = size_t(put - out);
         for (size_t i = 1; i < produced; ++i)
             if (out[i] == '\\' || out[i] == '/')
-                throw refusedName(name, "in code page " + std::to_string(codePage) + " the character \"" +
+                throw refusedName(what, "in code page " + std::to_string(codePage) + " the character \"" +
                                             name.substr(at, length) + "\" holds a path separator byte");
         converted.append(out, produced);
         at += length;
@@ -61,12 +70,17 @@ static std::string convertName(Converter& converter, const std::string& name, un
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
     Converter converter;
-    std::string target = "CP" + std::to_string(codePage);
-    converter.cd = iconv_open(target.c_str(), "UTF-8");
-    if (converter.cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
+    openConverter(converter, codePage);
     for (ZipEntry& entry : archive.entries) {
         if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) continue;
-        entry.name = convertName(converter, entry.name, codePage);
+        entry.name = convertName(converter, entry.name, codePage, "entry \"" + printableName(entry.name) + "\"");
         entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
     }
+}
+
+std::string textToCodePage(const std::string& text, unsigned codePage, const std::string& what)
+{
+    Converter converter;
+    openConverter(converter, codePage);
+    return convertName(converter, text, codePage, what);
 }

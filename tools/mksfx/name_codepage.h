@@ -11,3 +11,7 @@ const unsigned DEFAULT_CODE_PAGE = 1252;
 // Throws BuildError for a code page iconv does not know, and, naming the
 // entry, for a name that is no UTF-8 or that the code page cannot hold.
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8);
+
+// A text of the command line (UTF-8) in the Windows code page, refused as a
+// name would be; `what` names it in the refusal.
+std::string textToCodePage(const std::string& text, unsigned codePage, const std::string& what);

@@ -3,6 +3,7 @@
 #include "entry_checks.h"
 #include "file_io.h"
 #include "folder_zip.h"
+#include "run_option.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
 #include "base/stub_header.h"
@@ -53,7 +54,7 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
 void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
     loadStub(build.stub, options.stubPath);
-    build.settingsBlock = makeSettingsBlock(options.settings);
+    applyIdentity(build.stub, options.identity);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8, whatever bit 11
@@ -61,6 +62,14 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     std::error_code error;
     convertNamesToCodePage(build.archive, options.codePage, std::filesystem::is_directory(options.input, error));
     build.totalUncompressed = checkArchive(build.archive);
+    // The programs are looked up among the names as the stub will see them.
+    SfxSettings settings = options.settings;
+    if (!options.runCommand.empty())
+        settings.runCommand = storedRunCommand(options.runCommand, "--run", build.archive, options.codePage);
+    if (!options.silentRunCommand.empty())
+        settings.silentRunCommand =
+            storedRunCommand(options.silentRunCommand, "--silent-run", build.archive, options.codePage);
+    build.settingsBlock = makeSettingsBlock(settings);
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
     if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;

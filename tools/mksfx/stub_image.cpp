@@ -27,6 +27,11 @@ void loadStub(StubImage& stub, const std::string& path)
     if (uint64_t(stub.headerOffset) + sizeof(StubHeader) > stub.bytes.size())
         throw BuildError("the stub " + path + " ends inside its StubHeader");
     stub.pe = readPeLayout(stub.bytes);
+    padStubImage(stub);
+}
+
+void padStubImage(StubImage& stub)
+{
     // The appended section starts on a page boundary of the file, a multiple
     // of the file alignment. Its address in memory is one too, so a loader
     // can map the archive from the file page by page; one that lies elsewhere

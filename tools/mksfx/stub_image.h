@@ -15,6 +15,10 @@ struct StubImage {
 // Loads and checks a stub: a PE32 image holding the magic exactly once.
 void loadStub(StubImage& stub, const std::string& path);
 
+// Pads the stub's bytes to where the appended section starts: the end of a
+// page of the file.
+void padStubImage(StubImage& stub);
+
 // Offsets of every occurrence of the magic in bytes[0, end).
 std::vector<uint32_t> findMagic(const std::vector<uint8_t>& bytes, size_t end);
 

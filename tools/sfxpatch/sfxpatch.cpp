@@ -8,9 +8,12 @@
 //
 //   sfxpatch --raw-archive ZIP -o OUT.exe [--stub PATH] [--flags VALUE]
 //            [--folder TEXT] [--message TEXT] [--caption TEXT] [--info TEXT]
+//            [--run TEXT] [--silent-run TEXT]
 //       Appends ZIP unchecked to the stub, shifting its central directory
 //       offsets by the archive's position, and fills the StubHeader as the
-//       builder does. For archives the builder refuses on purpose.
+//       builder does. For archives the builder refuses on purpose, and for
+//       run commands it would refuse (stored as given; --flags says whether
+//       the stub reads them).
 #include "tools/mksfx/build_error.h"
 #include "tools/mksfx/command_line.h"
 #include "tools/mksfx/file_io.h"
@@ -138,6 +141,8 @@ static int rawArchive(int argc, char** argv)
         else if (arg == "--message") settings.message = value;
         else if (arg == "--caption") settings.caption = value;
         else if (arg == "--info") settings.info = value;
+        else if (arg == "--run") settings.runCommand = value;
+        else if (arg == "--silent-run") settings.silentRunCommand = value;
         else throw BuildError("unknown argument " + arg);
     }
     if (argc % 2 == 0 || zipPath.empty() || output.empty()) throw BuildError("usage: sfxpatch --raw-archive ZIP -o OUT.exe ...");
@@ -160,7 +165,8 @@ int main(int argc, char** argv)
         if (argc < 2 || std::string(argv[1]) == "--help") {
             std::cerr << "usage: sfxpatch FILE [--field NAME=VALUE]... [--flip-byte OFFSET]... [--fix-crc]\n"
                          "       sfxpatch --raw-archive ZIP -o OUT.exe [--stub PATH] [--flags VALUE]\n"
-                         "                [--folder TEXT] [--message TEXT] [--caption TEXT] [--info TEXT]\n";
+                         "                [--folder TEXT] [--message TEXT] [--caption TEXT] [--info TEXT]\n"
+                         "                [--run TEXT] [--silent-run TEXT]\n";
             return 2;
         }
         if (std::string(argv[1]) == "--raw-archive") return rawArchive(argc, argv);
