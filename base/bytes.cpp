@@ -13,9 +13,9 @@ void copyBytes(void* destination, const void* source, unsigned count)
     // passes through here on its way to the output buffer.
     __asm__ volatile("rep movsb" : "+D"(destination), "+S"(source), "+c"(count) : : "memory");
 #else
-    unsigned char* to = static_cast<unsigned char*>(destination);
-    const unsigned char* from = static_cast<const unsigned char*>(source);
-    while (count--) *to++ = *from++;
+    // Natively the C library is there; its copy is what a string move is in
+    // the stub, so the benchmarks weigh the decoder, not a byte loop.
+    __builtin_memmove(destination, source, count);
 #endif
 }
 

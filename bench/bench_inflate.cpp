@@ -1,19 +1,22 @@
 // Inflate benchmark: our decoder (memory mode) plus our CRC-32 against zlib's
-// inflate plus zlib's crc32, over the same raw deflate streams (zlib level 6)
-// of a mixed corpus, one stream per file as in an archive. Prints MB/s of
-// output for both, the CRC-32 alone for both, and as its last line
-// "inflate speed vs zlib: R" with R = ours / zlib. Beside it, the cost of
+// and libdeflate's inflate plus their own crc32, over the same raw deflate
+// streams (zlib level 6) of a mixed corpus, one stream per file as in an
+// archive. Prints MB/s of output for all three, the CRC-32 alone for all
+// three, and as its last two lines "inflate speed vs zlib: R" and "inflate
+// speed vs libdeflate: R" with R = ours / theirs. Beside it, the cost of
 // traditional zip decryption: the same streams encrypted, decrypted in place
 // in refills of 2048 bytes as the stub does, then inflated and checked.
 //
 // Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
+#include <libdeflate.h>
 #include <zlib.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <time.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "decode/inflate.h"
@@ -25,7 +28,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const int ROUNDS = 5;
+const int ROUNDS = 7;
 const unsigned REFILL_SIZE = 2048;
 char benchPassword[] = "bench password";
 
@@ -96,9 +99,14 @@ void encryptAll(std::vector<Entry>& entries)
     }
 }
 
+// Processor time of this thread: on a machine shared with other work, the
+// time the thread waits for a core would otherwise count against whichever
+// pass it fell on.
 double seconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // One pass of our decoder over every entry; returns the CRCs' sum as a check
@@ -155,18 +163,38 @@ uint32_t zlibOnce(const std::vector<Entry>& entries, Bytes& destination, z_strea
     return sum;
 }
 
-template <typename Pass>
-double bestTime(Pass pass, uint32_t expected)
+uint32_t libdeflateOnce(const std::vector<Entry>& entries, Bytes& destination,
+                        libdeflate_decompressor* decompressor)
 {
-    double best = 1e30;
-    for (int round = 0; round < ROUNDS; ++round) {
-        double start = seconds();
-        uint32_t check = pass();
-        double time = seconds() - start;
-        if (check != expected) fail("checksums differ between passes");
-        best = std::min(best, time);
+    uint32_t sum = 0;
+    for (const Entry& entry : entries) {
+        if (libdeflate_deflate_decompress(decompressor, entry.packed.data(), entry.packed.size(),
+                                          destination.data(), entry.data.size(),
+                                          nullptr) != LIBDEFLATE_SUCCESS)
+            fail("libdeflate failed");
+        sum += libdeflate_crc32(0, destination.data(), entry.data.size());
     }
-    return best;
+    return sum;
+}
+
+struct Timed {
+    std::function<uint32_t()> pass;
+    uint32_t expected;
+    double best = 1e30;
+};
+
+// Each round runs every pass once, in turn, so that a change of load on a
+// shared machine falls on all of them alike; each keeps its best time.
+void timeInterleaved(std::vector<Timed>& passes)
+{
+    for (int round = 0; round < ROUNDS; ++round)
+        for (Timed& timed : passes) {
+            double start = seconds();
+            uint32_t check = timed.pass();
+            double time = seconds() - start;
+            if (check != timed.expected) fail("checksums differ between passes");
+            timed.best = std::min(timed.best, time);
+        }
 }
 
 }  // namespace
@@ -175,9 +203,6 @@ double bestTime(Pass pass, uint32_t expected)
 // there is no refill and no file flush.
 uint32_t refillInput() { fail("refill in memory mode"); }
 void flushOutputToFile() { fail("file flush in memory mode"); }
-void* allocateDecodeTable(unsigned bytes) { return std::calloc(1, bytes); }
-void releaseDecodeTable(void* block) { std::free(block); }
-void reportNoMemory() { fail("not enough memory"); }
 
 int main(int argc, char** argv)
 {
@@ -201,6 +226,7 @@ int main(int argc, char** argv)
     static unsigned char window[WINDOW_ALLOCATION];
     inflateWindow = window;
     buildCrcTable();
+    std::printf("crc-32 folding: %s\n", useCrcFolding(true) ? "on" : "off (processor without it)");
     Bytes destination(largest + 1);
     z_stream stream = {};
     if (inflateInit2(&stream, -15) != Z_OK) fail("inflateInit2");
@@ -215,32 +241,47 @@ int main(int argc, char** argv)
         expected += uint32_t(crc32(0, entry.data.data(), unsigned(entry.data.size())));
     }
 
-    double ours = bestTime([&] { return oursOnce(entries, destination); }, expected);
-    double theirs = bestTime([&] { return zlibOnce(entries, destination, stream); }, expected);
-    inflateEnd(&stream);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) fail("libdeflate_alloc_decompressor");
     encryptAll(entries);
     Bytes input(packedTotal);
-    double decrypting = bestTime([&] { return decryptingOnce(entries, input, destination); }, expected);
-
     Bytes all;
     for (const Entry& entry : entries) all.insert(all.end(), entry.data.begin(), entry.data.end());
     uint32_t allCrc = uint32_t(crc32(0, all.data(), unsigned(all.size())));
-    double ourCrc = bestTime([&] {
-        entryOutput.crc = 0xFFFFFFFF;
-        crcUpdate(all.data(), uint32_t(all.size()));
-        return ~entryOutput.crc;
-    }, allCrc);
-    double zlibCrc = bestTime([&] { return uint32_t(crc32(0, all.data(), unsigned(all.size()))); },
-                              allCrc);
+    std::vector<Timed> passes = {
+        {[&] { return oursOnce(entries, destination); }, expected},
+        {[&] { return zlibOnce(entries, destination, stream); }, expected},
+        {[&] { return libdeflateOnce(entries, destination, decompressor); }, expected},
+        {[&] { return decryptingOnce(entries, input, destination); }, expected},
+        {[&] {
+             entryOutput.crc = 0xFFFFFFFF;
+             crcUpdate(all.data(), uint32_t(all.size()));
+             return ~entryOutput.crc;
+         },
+         allCrc},
+        {[&] { return uint32_t(crc32(0, all.data(), unsigned(all.size()))); }, allCrc},
+        {[&] { return libdeflate_crc32(0, all.data(), all.size()); }, allCrc},
+    };
+    timeInterleaved(passes);
+    inflateEnd(&stream);
+    libdeflate_free_decompressor(decompressor);
+    double ours = passes[0].best, theirs = passes[1].best, libdeflateTime = passes[2].best;
+    double decrypting = passes[3].best;
+    double ourCrc = passes[4].best, zlibCrc = passes[5].best, libdeflateCrc = passes[6].best;
 
     double ourSpeed = total / ours / 1e6, zlibSpeed = total / theirs / 1e6;
-    std::printf("best of %d rounds, MB/s of output (1 MB = 10^6 bytes)\n", ROUNDS);
-    std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   ratio %.2f\n",
-                total / ourCrc / 1e6, total / zlibCrc / 1e6, zlibCrc / ourCrc);
-    std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s\n", ourSpeed, zlibSpeed);
+    double libdeflateSpeed = total / libdeflateTime / 1e6;
+    std::printf("best of %d interleaved rounds of thread time, MB/s of output (1 MB = 10^6 bytes)\n", ROUNDS);
+    std::printf("crc-32 alone:        ours %8.1f MB/s   zlib %8.1f MB/s   libdeflate %8.1f MB/s\n",
+                total / ourCrc / 1e6, total / zlibCrc / 1e6, total / libdeflateCrc / 1e6);
+    std::printf("crc-32 ratios:       ours / zlib %.2f   ours / libdeflate %.2f\n",
+                zlibCrc / ourCrc, libdeflateCrc / ourCrc);
+    std::printf("inflate + crc-32:    ours %8.1f MB/s   zlib %8.1f MB/s   libdeflate %8.1f MB/s\n",
+                ourSpeed, zlibSpeed, libdeflateSpeed);
     double decryptingSpeed = total / decrypting / 1e6;
     std::printf("decrypt + inflate + crc-32: ours %8.1f MB/s   without decryption %8.1f MB/s   ratio %.2f\n",
                 decryptingSpeed, ourSpeed, decryptingSpeed / ourSpeed);
     std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
+    std::printf("inflate speed vs libdeflate: %.2f\n", ourSpeed / libdeflateSpeed);
     return 0;
 }

@@ -4,7 +4,6 @@ const char PROGRAM_TITLE[] = "Brixel Self-Extractor";
 const char HEADER_CORRUPT_TEXT[] =
     "Brixel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char NO_MEMORY_FOR_RESOURCES_TEXT[] = "no memory for resources";
-const char NOT_ENOUGH_MEMORY_TEXT[] = "not enough memory";
 const char UNSUPPORTED_FOLDER_TEXT[] =
     "The selected folder contains unsupported\ncharacters, please choose a different folder.";
 const char ARCHIVER_COMMAND_TOO_LONG_TEXT[] =

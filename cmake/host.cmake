@@ -11,6 +11,7 @@ endif()
 find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
+# libzip serves the tests only, as an independent zip reader and writer.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 # The pure logic, built natively for tests, tools and benchmarks.

@@ -1,5 +1,5 @@
-# Win32 world: the stub and the small Win32 programs the tests and
-# benchmarks run under Wine.
+# Win32 world: the stub, the builder for Windows, and the small Win32
+# programs the tests and benchmarks run under Wine.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
 
 # The stub runs without a C runtime: our own entry point, no exceptions, no
@@ -43,6 +43,7 @@ add_custom_command(TARGET sfxstub POST_BUILD
 # Globbed rather than tested with EXISTS, so that adding the file later makes
 # an existing cross build configure again.
 file(GLOB WIN32_PROGRAM_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tools/mksfx/win32.cmake
   ${CMAKE_SOURCE_DIR}/tests/win32.cmake ${CMAKE_SOURCE_DIR}/bench/win32.cmake)
 foreach(programs_file ${WIN32_PROGRAM_FILES})
   include(${programs_file})

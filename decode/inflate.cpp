@@ -4,88 +4,129 @@
 
 unsigned char* inflateWindow;
 
-// The next bit of the stream is bit 0. 32 bits in every build, so that the
-// natively tested code is the code the stub runs.
+// The next bit of the stream is bit 0. One machine word: 32 bits in the stub,
+// 64 natively; every margin below is derived from its width. A native build
+// for testing may ask for the stub's width.
+#ifdef INFLATE_BIT_BUFFER_32
 typedef uint32_t BitBuffer;
+#else
+typedef uintptr_t BitBuffer;
+#endif
 const unsigned BIT_BUFFER_BITS = sizeof(BitBuffer) * 8;
-typedef BitBuffer __attribute__((may_alias, aligned(1))) UnalignedBitBuffer;
-typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedCopyWord;
-const unsigned COPY_WORD_SIZE = 8;  // == WINDOW_ALLOCATION - WINDOW_SIZE
+typedef BitBuffer __attribute__((may_alias, aligned(1))) UnalignedWord;
+const unsigned WORD_SIZE = sizeof(BitBuffer);
 
 const unsigned MAX_CODE_BITS = 15;
+const unsigned MAX_LENGTH_EXTRA_BITS = 5;
+const unsigned MAX_DISTANCE_EXTRA_BITS = 13;
 const unsigned MAX_MATCH = 258;
-const unsigned LITERAL_CODES = 257;    // 256 literals and the end of block
-const unsigned FIXED_LITERAL_LENGTH_CODES = 288;
+const unsigned LITERAL_LENGTH_CODES = 288;  // 286 and 287 are invalid codes
 const unsigned MAX_LITERAL_LENGTH_CODES = 286;
 const unsigned MAX_DISTANCE_CODES = 30;
 const unsigned CODE_LENGTH_CODES = 19;
-const unsigned MAX_TABLE_SYMBOLS = FIXED_LITERAL_LENGTH_CODES;
+const unsigned MAX_CODE_LENGTH_BITS = 7;
 
-const unsigned literalLookupBits = 9;
-const unsigned distanceLookupBits = 6;
-const unsigned FIXED_LITERAL_LOOKUP_BITS = 7;
-const unsigned FIXED_DISTANCE_LOOKUP_BITS = 5;
-const unsigned CODE_LENGTH_LOOKUP_BITS = 7;
+const unsigned CODE_LENGTH_TABLE_ENTRIES = 1u << MAX_CODE_LENGTH_BITS;
 
-// The fast loop of decodeBlockData runs while the input buffer holds this
-// many bytes (a symbol takes three refills, each reading a word and keeping
-// at most 3 bytes of it: 10 bytes) and while a whole match fits below the
-// window's end.
-const int32_t FAST_INPUT_MARGIN = 16;
-const unsigned FAST_WINDOW_LIMIT = WINDOW_SIZE - MAX_MATCH;
+// The output buffer ends here; new output is handed on and the history moved
+// down once a match might no longer fit below it.
+const unsigned OUTPUT_LIMIT = WINDOW_ALLOCATION;
+static_assert(OUTPUT_LIMIT - 2 * WINDOW_SIZE >= WINDOW_SIZE / 32, "room for a match past the history");
 
-static const uint16_t lowBitMasks[17] = {
-    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+// The fast loop checks once per item that the input holds FAST_INPUT_MARGIN
+// bytes and that the output has room for a whole match plus the two words a
+// copy may overrun it by. Between two checks it refills at most four times
+// (for the next code, before a distance, after a distance link, for the code
+// after a match), each reading one word and moving on at most WORD_SIZE - 1
+// bytes: the last read ends within three moves and a word.
+const unsigned FAST_INPUT_MARGIN = 4 * WORD_SIZE;
+static_assert(3 * (WORD_SIZE - 1) + WORD_SIZE <= FAST_INPUT_MARGIN, "input margin");
+const unsigned FAST_OUTPUT_MARGIN = MAX_MATCH + 2 * WORD_SIZE;
+// Where the output is handed on and the history moved down: past it, a
+// match may no longer fit. What is moved (the history and at most
+// OUTPUT_LIMIT - SLIDE_MARK bytes after it) never overlaps where it goes.
+const unsigned SLIDE_MARK = OUTPUT_LIMIT - FAST_OUTPUT_MARGIN;
+static_assert(SLIDE_MARK - WINDOW_SIZE >= WINDOW_SIZE + (OUTPUT_LIMIT - SLIDE_MARK),
+              "slide without overlap");
+
+// After a refill the buffer holds at least REFILLED_BITS bits, and every bit
+// of the word is a true bit of the stream.
+const unsigned REFILLED_BITS = BIT_BUFFER_BITS - 8;
+// A length code with its extra bits, a link, then a sub-table code: 20 bits.
+static_assert(MAX_CODE_BITS + MAX_LENGTH_EXTRA_BITS <= REFILLED_BITS, "length after one refill");
+// A distance code (8 bits at the first level, 7 more behind a link) with its
+// extra bits. A 32-bit buffer refills before the distance and after a link.
+const bool REFILL_FOR_DISTANCE =
+    MAX_CODE_BITS + MAX_LENGTH_EXTRA_BITS + MAX_CODE_BITS + MAX_DISTANCE_EXTRA_BITS > REFILLED_BITS;
+static_assert(DISTANCE_TABLE_BITS + MAX_DISTANCE_EXTRA_BITS <= REFILLED_BITS &&
+              MAX_CODE_BITS - DISTANCE_TABLE_BITS + MAX_DISTANCE_EXTRA_BITS <= REFILLED_BITS,
+              "distance after one refill");
+
+// Literals the fast loop takes after a literal without a refill: the first
+// may have come through a sub-table, the others are first-level codes, and
+// the next look-up still finds its bits.
+const unsigned EXTRA_LITERALS =
+    REFILLED_BITS < MAX_CODE_BITS + 2 * LITERAL_TABLE_BITS
+        ? 0
+        : (REFILLED_BITS - MAX_CODE_BITS - LITERAL_TABLE_BITS) / LITERAL_TABLE_BITS;
+static_assert(EXTRA_LITERALS == 0 ||
+                  MAX_CODE_BITS + (EXTRA_LITERALS + 1) * LITERAL_TABLE_BITS <= REFILLED_BITS,
+              "literals after one refill");
 
 static const uint8_t codeLengthOrder[CODE_LENGTH_CODES] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Literal/length symbols 257 to 287; 286 and 287 carry extra count 99, which
-// makes them invalid codes.
-static const uint16_t lengthBase[31] = {
+// Literal/length symbols 257 to 285.
+static const uint16_t lengthBase[29] = {
     3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0};
-static const uint16_t lengthExtra[31] = {
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+static const uint8_t lengthExtra[29] = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 static const uint16_t distanceBase[MAX_DISTANCE_CODES] = {
     1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
     257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-static const uint16_t distanceExtra[MAX_DISTANCE_CODES] = {
+static const uint8_t distanceExtra[MAX_DISTANCE_CODES] = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The one decoder. paddingBits counts zero bits put into bitBuffer after the
 // input had ended (look-ahead past the stream's last byte); they are always
 // the top ones, and a drop that reaches into them means the stream ran dry.
-// The tables of the block in progress are kept here so that an error, an
-// allocation failure or an abandoned stream never leaves them behind.
+// windowPos is where the next byte goes; the window holds the stream's
+// output from max(0, windowPos - WINDOW_SIZE) on, and bytes from handedOn on
+// are not handed on yet. The tables are static and rebuilt per block, except
+// that consecutive fixed blocks keep theirs.
 struct DecoderState {
     BitBuffer bitBuffer;
-    uint16_t bitCount;
-    uint16_t paddingBits;
-    uint16_t windowPos;  // 0 to WINDOW_SIZE
-    DecodeTableEntry* literalTable;
-    DecodeTableEntry* distanceTable;
-    DecodeTableEntry* codeLengthTable;
+    unsigned bitCount;
+    unsigned paddingBits;
+    unsigned windowPos;
+    unsigned handedOn;
+    bool fixedTablesBuilt;
 };
 
 static DecoderState decoder;
 
-static void releaseTable(DecodeTableEntry** table)
+// The code length table shares nothing with the other two: a dynamic block
+// reads its lengths through it before it builds them.
+static uint32_t literalTable[LITERAL_TABLE_ENTRIES];
+static uint32_t distanceTable[DISTANCE_TABLE_ENTRIES];
+static uint32_t codeLengthTable[CODE_LENGTH_TABLE_ENTRIES];
+
+static inline BitBuffer lowMask(unsigned count)
 {
-    freeDecodeTables(*table);
-    *table = 0;
+    return (BitBuffer(1) << count) - 1;
 }
 
-static void releaseBlockTables()
-{
-    releaseTable(&decoder.literalTable);
-    releaseTable(&decoder.distanceTable);
-    releaseTable(&decoder.codeLengthTable);
-}
+// Entry n is 2^n - 1, for the drops of a length or distance entry (at most
+// 15 + 13 bits): a load where a shift would tie up the count register.
+static const uint32_t lowBitMasks[32] = {
+    0x0, 0x1, 0x3, 0x7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF,
+    0x3FFF, 0x7FFF, 0xFFFF, 0x1FFFF, 0x3FFFF, 0x7FFFF, 0xFFFFF, 0x1FFFFF, 0x3FFFFF,
+    0x7FFFFF, 0xFFFFFF, 0x1FFFFFF, 0x3FFFFFF, 0x7FFFFFF, 0xFFFFFFF, 0x1FFFFFFF, 0x3FFFFFFF,
+    0x7FFFFFFF};
 
 // ---------------------------------------------------------------------------
 // Bits. A block operation works on a local copy of the bit state and stores
@@ -106,13 +147,13 @@ static inline BitState loadBits()
 static inline void storeBits(const BitState& bits)
 {
     decoder.bitBuffer = bits.buffer;
-    decoder.bitCount = uint16_t(bits.count);
-    decoder.paddingBits = uint16_t(bits.padding);
+    decoder.bitCount = bits.count;
+    decoder.paddingBits = bits.padding;
 }
 
 static inline unsigned lowBits(const BitState& bits, unsigned count)
 {
-    return unsigned(bits.buffer) & lowBitMasks[count];
+    return unsigned(bits.buffer & lowMask(count));
 }
 
 // Makes at least `needed` (at most 16) bits available, one byte at a time.
@@ -137,425 +178,395 @@ static inline bool dropBits(BitState& bits, unsigned count)
     return bits.count >= bits.padding;
 }
 
-// Fast-loop refill: tops the buffer up to at least 24 bits with one word read
-// from `in`, which must have a word behind it: enough for a code (15 bits)
-// with its length extra (5), or for a distance extra (13). Bits above
-// `count` are then the true next bits of the stream, so the next refill ORs
-// the same values over them.
-static inline void refillFast(BitState& bits, const unsigned char*& in)
-{
-    bits.buffer |= *reinterpret_cast<const UnalignedBitBuffer*>(in) << bits.count;
-    in += (BIT_BUFFER_BITS - 1 - bits.count) >> 3;
-    bits.count |= BIT_BUFFER_BITS - 8;
-}
-
 // ---------------------------------------------------------------------------
 // Tables.
 
-// Where the building of one code stands at one table level: the table, the
-// code bits resolved above it, its width, and the resolved bits (in stream
-// order) that every code in it starts with.
-struct TableLevel {
-    DecodeTableEntry* table;
-    unsigned resolved;
-    unsigned width;
-    unsigned prefix;
-};
-
-// Allocates a table block of 2^width entries and its header, chained behind
-// *chainEnd. On failure releases the code's blocks made so far and those of
-// the block in progress, then reports (does not return).
-static DecodeTableEntry* newTableBlock(unsigned width, DecodeTableEntry* firstTable,
-                                       DecodeTableEntry** chainEnd)
+static uint32_t literalLengthEntry(unsigned symbol)
 {
-    void* memory = allocateDecodeTable(((1u << width) + 1) * unsigned(sizeof(DecodeTableEntry)));
-    if (!memory) {
-        freeDecodeTables(firstTable);
-        releaseBlockTables();
-        reportNoMemory();
-    }
-    DecodeTableEntry* block = static_cast<DecodeTableEntry*>(memory);
-    if (*chainEnd) (*chainEnd)->next = block;
-    *chainEnd = block;
-    return block + 1;
+    if (symbol < 256) return ENTRY_LITERAL | symbol << 16;
+    if (symbol == 256) return ENTRY_EXCEPTIONAL | ENTRY_END_OF_BLOCK;
+    symbol -= 257;
+    if (symbol >= 29) return ENTRY_INVALID;
+    return uint32_t(lengthBase[symbol]) << 16 | lengthExtra[symbol];
 }
 
-static unsigned reversedCode(unsigned code, unsigned length)
+static uint32_t distanceEntry(unsigned symbol)
 {
-    unsigned reversed = 0;
-    for (unsigned bit = 0; bit < length; ++bit) reversed = (reversed << 1) | ((code >> bit) & 1);
-    return reversed;
+    if (symbol >= MAX_DISTANCE_CODES) return ENTRY_INVALID;
+    return uint32_t(distanceBase[symbol]) << 16 | distanceExtra[symbol];
 }
 
-int buildDecodeTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
-                     const uint16_t* bases, const uint16_t* extras, DecodeTableEntry** table,
-                     unsigned* width)
+static uint32_t codeLengthEntry(unsigned symbol)
 {
-    *table = 0;
-    if (count > MAX_TABLE_SYMBOLS) return INFLATE_BAD_BLOCK;
+    return symbol << 16;
+}
+
+// The canonical code after `reversed`, both of `length` bits in stream order
+// (RFC 1951 sends codes from their top bit, so the count carries downward).
+// Moving on to length + 1 leaves the number as it is: the code gains a low 0.
+static inline unsigned nextReversedCode(unsigned reversed, unsigned length)
+{
+    unsigned bit = 1u << (length - 1);
+    while (reversed & bit) bit >>= 1;
+    return (reversed & (bit - 1)) | bit;
+}
+
+// Writes `entry` at every index of a table of 2^width entries whose low
+// `length` bits are `index`.
+static inline void fillEntry(uint32_t* table, unsigned width, unsigned index, unsigned length,
+                             uint32_t entry)
+{
+    for (; index < (1u << width); index += 1u << length) table[index] = entry;
+}
+
+int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolEntry,
+                     unsigned tableBits, uint32_t* table, unsigned capacity)
+{
     unsigned counts[MAX_CODE_BITS + 1] = {0};
     for (unsigned symbol = 0; symbol < count; ++symbol) {
         if (lengths[symbol] > MAX_CODE_BITS) return INFLATE_BAD_BLOCK;
         ++counts[lengths[symbol]];
     }
-    if (counts[0] == count) {
-        *width = 0;
+    unsigned longest = MAX_CODE_BITS;
+    while (longest > 0 && !counts[longest]) --longest;
+    if (longest == 0) {
+        fillEntry(table, tableBits, 0, 0, ENTRY_INVALID);
         return INFLATE_OK;
     }
-    unsigned shortest = 1;
-    while (!counts[shortest]) ++shortest;
-    unsigned longest = MAX_CODE_BITS;
-    while (!counts[longest]) --longest;
-    unsigned lookupBits = *width;
-    if (lookupBits < shortest) lookupBits = shortest;
-    if (lookupBits > longest) lookupBits = longest;
-    *width = lookupBits;
-
-    int patternsLeft = 1 << shortest;
-    for (unsigned length = shortest; length < longest; ++length) {
-        patternsLeft -= int(counts[length]);
+    // Patterns of `longest` bits not yet taken by a code.
+    int patternsLeft = 1;
+    for (unsigned length = 1; length <= longest; ++length) {
+        patternsLeft = 2 * patternsLeft - int(counts[length]);
         if (patternsLeft < 0) return INFLATE_BAD_BLOCK;
-        patternsLeft <<= 1;
     }
-    patternsLeft -= int(counts[longest]);
-    if (patternsLeft < 0) return INFLATE_BAD_BLOCK;
+    const unsigned bits = tableBits;
+    int result = INFLATE_OK;
+    if (patternsLeft > 0) {
+        if (longest != 1) result = INFLATE_BAD_DATA;
+        if (longest > bits) return result;
+        table[0] = table[1] = ENTRY_INVALID;
+    }
 
     // Symbols in canonical order: by length, then by symbol.
-    uint16_t sorted[MAX_TABLE_SYMBOLS];
+    uint16_t sorted[LITERAL_LENGTH_CODES];
     unsigned offsets[MAX_CODE_BITS + 1];
-    unsigned symbolCount = 0;
-    for (unsigned length = 1; length <= MAX_CODE_BITS; ++length) {
-        offsets[length] = symbolCount;
-        symbolCount += counts[length];
+    unsigned placed = 0;
+    for (unsigned length = 1; length <= longest; ++length) {
+        offsets[length] = placed;
+        placed += counts[length];
     }
     for (unsigned symbol = 0; symbol < count; ++symbol)
         if (lengths[symbol]) sorted[offsets[lengths[symbol]]++] = uint16_t(symbol);
-    // The patterns left over of an incomplete code become invalid codes of
-    // the longest length, so that every index of every table gets an entry.
-    counts[longest] += unsigned(patternsLeft);
 
-    DecodeTableEntry* chainEnd = 0;
-    TableLevel levels[MAX_CODE_BITS + 1];
-    levels[0].table = newTableBlock(lookupBits, 0, &chainEnd);
-    levels[0].resolved = 0;
-    levels[0].width = lookupBits;
-    levels[0].prefix = 0;
-    DecodeTableEntry* firstTable = levels[0].table;
-    unsigned depth = 0;
-
-    unsigned code = 0;
-    unsigned placed = 0;
-    for (unsigned length = shortest; length <= longest; ++length, code <<= 1) {
-        for (unsigned k = 0; k < counts[length]; ++k, ++code, ++placed) {
-            unsigned reversed = reversedCode(code, length);
-            // Back up to the level whose prefix this code shares.
-            while (depth > 0 &&
-                   (reversed & ((1u << levels[depth].resolved) - 1)) != levels[depth].prefix)
-                --depth;
-            // Open deeper tables while the code is longer than its table reaches.
-            while (length > levels[depth].resolved + levels[depth].width) {
-                TableLevel& parent = levels[depth];
-                unsigned resolved = parent.resolved + parent.width;
-                unsigned limit = longest - resolved;
-                if (limit > lookupBits) limit = lookupBits;
-                // Smallest table that the codes under this prefix fill up.
-                unsigned subWidth = length - resolved;
-                int patterns = (1 << subWidth) - int(counts[length] - k);
-                if (patterns > 0) {
-                    for (;;) {
-                        if (++subWidth >= limit) {
-                            subWidth = limit;
-                            break;
-                        }
-                        patterns <<= 1;
-                        if (patterns <= int(counts[resolved + subWidth])) break;
-                        patterns -= int(counts[resolved + subWidth]);
-                    }
-                }
-                if (subWidth > limit) subWidth = limit;
-                DecodeTableEntry* subTable = newTableBlock(subWidth, firstTable, &chainEnd);
-                DecodeTableEntry& link =
-                    parent.table[(reversed >> parent.resolved) & ((1u << parent.width) - 1)];
-                link.op = uint8_t(OP_LITERAL + subWidth);
-                link.bits = uint8_t(parent.width);
-                link.next = subTable;
-                ++depth;
-                levels[depth].table = subTable;
-                levels[depth].resolved = resolved;
-                levels[depth].width = subWidth;
-                levels[depth].prefix = reversed & ((1u << resolved) - 1);
-            }
-
-            const TableLevel& level = levels[depth];
-            DecodeTableEntry entry;
-            entry.next = 0;
-            entry.bits = uint8_t(length - level.resolved);
-            if (placed >= symbolCount) {
-                entry.op = OP_INVALID;
-            } else {
-                unsigned symbol = sorted[placed];
-                if (symbol < simpleCount) {
-                    entry.op = symbol < 256 ? OP_LITERAL : OP_END_OF_BLOCK;
-                    entry.value = uint16_t(symbol);
-                } else {
-                    entry.op = uint8_t(extras[symbol - simpleCount]);
-                    entry.value = bases[symbol - simpleCount];
-                }
-            }
-            for (unsigned index = reversed >> level.resolved; index < (1u << level.width);
-                 index += 1u << entry.bits)
-                level.table[index] = entry;
+    // The first 2^length entries hold every code up to `length` bits; each
+    // length places its codes once, then doubles the table by a copy, which
+    // repeats every shorter code at its other indexes.
+    unsigned reversed = 0;
+    placed = 0;
+    unsigned length = 1;
+    for (; length <= bits; ++length) {
+        for (unsigned k = 0; k < counts[length]; ++k) {
+            table[reversed] = symbolEntry(sorted[placed++]) + (length << 8) + length;
+            reversed = nextReversedCode(reversed, length);
         }
+        if (length < bits) copyBytes(table + (1u << length), table, (1u << length) * sizeof *table);
     }
-    *table = firstTable;
-    return patternsLeft > 0 && longest != 1 ? INFLATE_BAD_DATA : INFLATE_OK;
-}
 
-void freeDecodeTables(DecodeTableEntry* table)
-{
-    if (!table) return;
-    DecodeTableEntry* block = table - 1;
-    while (block) {
-        DecodeTableEntry* next = block->next;
-        releaseDecodeTable(block);
-        block = next;
-    }
+    // Longer codes: those that share their first `bits` bits are neighbours
+    // in canonical order and get one sub-table, as wide as they need.
+    unsigned nextFree = 1u << bits;
+    unsigned prefix = ~0u;
+    uint32_t* subTable = 0;
+    unsigned subBits = 0;
+    for (; length <= longest; ++length)
+        for (unsigned k = 0; k < counts[length]; ++k) {
+            if ((reversed & lowMask(bits)) != prefix) {
+                prefix = unsigned(reversed & lowMask(bits));
+                // Widen until the codes of this prefix fill the table: the
+                // codes still to come are sorted, so those of this prefix
+                // come first at each length.
+                unsigned reach = length;
+                int room = (1 << (length - bits)) - int(counts[length] - k);
+                while (room > 0 && reach < longest) {
+                    ++reach;
+                    room = 2 * room - int(counts[reach]);
+                }
+                subBits = reach - bits;
+                if (nextFree + (1u << subBits) > capacity) return INFLATE_BAD_DATA;
+                table[prefix] = ENTRY_EXCEPTIONAL | ENTRY_SUBTABLE | nextFree << 16 | subBits << 8 | bits;
+                subTable = table + nextFree;
+                nextFree += 1u << subBits;
+            }
+            unsigned rest = length - bits;
+            uint32_t entry = symbolEntry(sorted[placed++]) + (rest << 8) + rest;
+            fillEntry(subTable, subBits, reversed >> bits, rest, entry);
+            reversed = nextReversedCode(reversed, length);
+        }
+    return result;
 }
 
 // ---------------------------------------------------------------------------
 // Output.
 
-void flushWindow(uint16_t count)
+// Hands `count` bytes from `from` to the output, flushing each time the
+// output buffer reaches IO_CHUNK_SIZE.
+static void handOn(const unsigned char* from, unsigned count)
 {
-    const unsigned char* from = inflateWindow;
-    unsigned left = count;
-    while (left > 0) {
+    while (count > 0) {
         unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
-        if (piece > left) piece = left;
+        if (piece > count) piece = count;
         putOutputBytes(from, piece);
         from += piece;
-        left -= piece;
+        count -= piece;
         if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
     }
 }
 
-// Writes one byte at `position`, handing the window on when it is full.
-static inline unsigned putWindowByte(unsigned position, unsigned char byte)
+// Called once the output has passed SLIDE_MARK: hands on what is new up to
+// the mark, and moves the WINDOW_SIZE bytes before the mark and those after
+// it down to the window's start. The fast loop may pass the mark by more
+// items than the careful one; handing on at the mark alone makes a stream's
+// output leave in the same pieces, whichever loop decoded it (a damaged
+// stream leaves the same bytes behind however its input arrived).
+static unsigned slideWindow(unsigned position)
 {
-    inflateWindow[position++] = byte;
-    if (position == WINDOW_SIZE) {
-        flushWindow(uint16_t(WINDOW_SIZE));
-        position = 0;
-    }
-    return position;
+    handOn(inflateWindow + decoder.handedOn, SLIDE_MARK - decoder.handedOn);
+    const unsigned moved = SLIDE_MARK - WINDOW_SIZE;
+    copyBytes(inflateWindow, inflateWindow + moved, position - moved);
+    decoder.handedOn = WINDOW_SIZE;
+    return position - moved;
 }
 
-// Copies a match byte by byte in runs that stop at the window's end, so a
-// distance shorter than the length repeats the pattern. The distance is not
-// checked against the output so far: before the stream's start lies whatever
-// the window holds.
-static unsigned copyMatch(unsigned position, unsigned length, unsigned distance)
+static inline unsigned makeRoom(unsigned position)
 {
-    unsigned char* window = inflateWindow;
-    unsigned source = (position - distance) & (WINDOW_SIZE - 1);
-    while (length > 0) {
-        unsigned run = WINDOW_SIZE - (source > position ? source : position);
-        if (run > length) run = length;
-        length -= run;
-        while (run--) window[position++] = window[source++];
-        source &= WINDOW_SIZE - 1;
-        if (position == WINDOW_SIZE) {
-            flushWindow(uint16_t(WINDOW_SIZE));
-            position = 0;
-        }
-    }
-    return position;
-}
-
-// The same copy for the fast loop, where position + length stays below the
-// window's end. Whole 8-byte words when the source is at least a word behind;
-// a one-byte distance fills with that byte. The last word may run up to 7
-// bytes past the match, over the oldest history (which a distance near 32768
-// still reaches) or the window's slack: that word is kept and put back.
-static inline void copyMatchFast(unsigned char* window, unsigned position, unsigned length,
-                                 unsigned distance)
-{
-    unsigned char* to = window + position;
-    unsigned char* end = to + length;
-    if (distance > position) {
-        // The source starts in the window's tail: the previous pass through
-        // the window, or whatever lies before the stream's start.
-        unsigned source = position - distance + WINDOW_SIZE;
-        while (to < end) *to++ = window[source++ & (WINDOW_SIZE - 1)];
-        return;
-    }
-    const unsigned char* from = to - distance;
-    UnalignedCopyWord* const past = reinterpret_cast<UnalignedCopyWord*>(end);
-    if (distance >= COPY_WORD_SIZE) {
-        uint64_t kept = *past;
-        do {
-            *reinterpret_cast<UnalignedCopyWord*>(to) =
-                *reinterpret_cast<const UnalignedCopyWord*>(from);
-            to += COPY_WORD_SIZE;
-            from += COPY_WORD_SIZE;
-        } while (to < end);
-        *past = kept;
-    } else if (distance == 1) {
-        uint64_t kept = *past;
-        uint64_t pattern = uint64_t(to[-1]) * 0x0101010101010101ull;
-        do {
-            *reinterpret_cast<UnalignedCopyWord*>(to) = pattern;
-            to += COPY_WORD_SIZE;
-        } while (to < end);
-        *past = kept;
-    } else {
-        while (to < end) *to++ = *from++;
-    }
+    return position > SLIDE_MARK ? slideWindow(position) : position;
 }
 
 // ---------------------------------------------------------------------------
 // Blocks.
 
-// Looks a code up through its table levels, fetching as the reference width
-// needs. Null on an invalid code or when the code reaches into the padding.
-static inline const DecodeTableEntry* lookUp(BitState& bits, const DecodeTableEntry* table,
-                                             unsigned width)
+// Looks a code up, through its sub-table if it has one, and drops the code
+// (not its extra bits). False on a code that reaches into the padding.
+static inline bool lookUp(BitState& bits, const uint32_t* table, unsigned tableBits,
+                          uint32_t* found)
 {
-    fetchBits(bits, width);
-    const DecodeTableEntry* entry = table + lowBits(bits, width);
-    while (entry->op > OP_LITERAL) {
-        if (entry->op == OP_INVALID) return 0;
-        if (!dropBits(bits, entry->bits)) return 0;
-        unsigned subWidth = entry->op - OP_LITERAL;
-        fetchBits(bits, subWidth);
-        entry = entry->next + lowBits(bits, subWidth);
+    fetchBits(bits, tableBits);
+    uint32_t entry = table[lowBits(bits, tableBits)];
+    if (entry & ENTRY_SUBTABLE) {
+        if (!dropBits(bits, tableBits)) return false;
+        unsigned subBits = (entry >> 8) & 0xF;
+        fetchBits(bits, subBits);
+        entry = table[(entry >> 16) + lowBits(bits, subBits)];
     }
-    if (!dropBits(bits, entry->bits)) return 0;
-    return entry;
+    *found = entry;
+    return dropBits(bits, (entry >> 8) & 0xF);
 }
 
-// The same look-up with the bits already in the buffer (at least 15).
-static inline const DecodeTableEntry* lookUpFast(BitState& bits, const DecodeTableEntry* table,
-                                                 unsigned width)
+// The extra bits of a length or distance entry whose code is dropped.
+static inline bool takeExtra(BitState& bits, uint32_t entry, unsigned* value)
 {
-    const DecodeTableEntry* entry = table + lowBits(bits, width);
-    while (entry->op > OP_LITERAL) {
-        if (entry->op == OP_INVALID) return 0;
-        bits.buffer >>= entry->bits;
-        bits.count -= entry->bits;
-        unsigned subWidth = entry->op - OP_LITERAL;
-        entry = entry->next + lowBits(bits, subWidth);
-    }
-    bits.buffer >>= entry->bits;
-    bits.count -= entry->bits;
-    return entry;
+    unsigned extra = (entry & 0xFF) - ((entry >> 8) & 0xF);
+    fetchBits(bits, extra);
+    *value = (entry >> 16) + lowBits(bits, extra);
+    return dropBits(bits, extra);
 }
 
-static inline unsigned takeBitsFast(BitState& bits, unsigned count)
+// Tops the buffer up to at least REFILLED_BITS bits with one word read from
+// `in`, which must have a word behind it. Bits above the count are then the
+// true next bits of the stream, so the next refill ORs the same values over
+// them, and a look-up may peek at any bit of the word.
+static inline void refillFast(BitBuffer& buffer, unsigned& count, const unsigned char*& in)
 {
-    unsigned value = lowBits(bits, count);
-    bits.buffer >>= count;
-    bits.count -= count;
-    return value;
+    buffer |= *reinterpret_cast<const UnalignedWord*>(in) << uint8_t(count);
+    in += (BIT_BUFFER_BITS - 1 - uint8_t(count)) >> 3;
+    count |= REFILLED_BITS;
+}
+
+static inline void copyWord(unsigned char* to, const unsigned char* from)
+{
+    *reinterpret_cast<UnalignedWord*>(to) = *reinterpret_cast<const UnalignedWord*>(from);
+}
+
+// Copies a match whose source lies inside the window and whose end leaves
+// FAST_OUTPUT_MARGIN room: whole words, which may run up to two words past
+// the match (nothing there is live). A distance below the word size advances
+// both ends by the distance, so each store leaves `distance` right bytes
+// and the next store rewrites the rest.
+static inline void copyMatchFast(unsigned char* to, unsigned length, unsigned distance)
+{
+    unsigned char* const end = to + length;
+    const unsigned char* from = to - distance;
+    if (distance >= WORD_SIZE) {
+        // Two words a turn: most matches take one turn.
+        do {
+            copyWord(to, from);
+            copyWord(to + WORD_SIZE, from + WORD_SIZE);
+            to += 2 * WORD_SIZE;
+            from += 2 * WORD_SIZE;
+        } while (to < end);
+    } else if (distance == 1) {
+        BitBuffer pattern = BitBuffer(to[-1]) * (~BitBuffer(0) / 0xFF);
+        do {
+            *reinterpret_cast<UnalignedWord*>(to) = pattern;
+            *reinterpret_cast<UnalignedWord*>(to + WORD_SIZE) = pattern;
+            to += 2 * WORD_SIZE;
+        } while (to < end);
+    } else {
+        do {
+            copyWord(to, from);
+            to += distance;
+            from += distance;
+        } while (to < end);
+    }
 }
 
 const int FAST_LOOP_LEFT = -1;
 
-// Decodes symbols straight out of the input buffer while it holds
-// FAST_INPUT_MARGIN bytes and a whole match fits below the window's end; no
-// refill happens here, so the input is asked for at exactly the points where
-// the byte-by-byte path would ask. Returns FAST_LOOP_LEFT when it stops for
-// lack of room, else the block's result.
-static inline int decodeFast(BitState& state, unsigned& windowPos,
-                             const DecodeTableEntry* literals, const DecodeTableEntry* distances,
-                             unsigned literalBits, unsigned distanceBits)
+// Decodes items straight out of the input buffer, without end checks, while
+// it holds FAST_INPUT_MARGIN bytes and the window has FAST_OUTPUT_MARGIN
+// room; the caller makes sure both hold on entry. Returns FAST_LOOP_LEFT when
+// it stops for lack of room, else the block's result.
+static int decodeFast(BitState& state, unsigned& windowPos)
 {
     // Locals whose address never escapes, so they stay in registers while
-    // bytes are stored through the window pointer.
-    BitState bits = state;
-    unsigned position = windowPos;
+    // bytes are stored through the window pointer. Only the low byte of
+    // `count` means anything here: it drops whole entries, whose low byte is
+    // the bits they take.
+    BitBuffer buffer = state.buffer;
+    unsigned count = state.count;
     unsigned char* const window = inflateWindow;
+    unsigned char* out = window + windowPos;
+    unsigned char* const outLimit = window + SLIDE_MARK;
     const unsigned char* in = archiveInput.cursor;
-    const unsigned char* fastEnd = in + (archiveInput.available - FAST_INPUT_MARGIN);
+    const unsigned char* const inLimit =
+        in + (unsigned(archiveInput.available) - FAST_INPUT_MARGIN);
+    const uint32_t* const literals = literalTable;
+    const uint32_t* const distances = distanceTable;
+    const BitBuffer literalMask = lowMask(LITERAL_TABLE_BITS);
+    const BitBuffer distanceMask = lowMask(DISTANCE_TABLE_BITS);
     int result = FAST_LOOP_LEFT;
-    while (in <= fastEnd && position < FAST_WINDOW_LIMIT) {
-        refillFast(bits, in);
-        const DecodeTableEntry* entry = lookUpFast(bits, literals, literalBits);
-        if (!entry) {
-            result = INFLATE_BAD_DATA;
-            break;
+
+    refillFast(buffer, count, in);
+    uint32_t entry = literals[buffer & literalMask];
+    for (;;) {
+        BitBuffer saved = buffer;
+        unsigned drop = entry & 0xFF;
+        buffer >>= drop;
+        count -= entry;
+        // Literals first: they are the most common entries.
+        if (!(entry & ENTRY_LITERAL) && (entry & ENTRY_EXCEPTIONAL)) {
+            if (!(entry & ENTRY_SUBTABLE)) {
+                result = entry & ENTRY_END_OF_BLOCK ? INFLATE_OK : INFLATE_BAD_DATA;
+                break;
+            }
+            entry = literals[(entry >> 16) + (buffer & lowMask((entry >> 8) & 0xF))];
+            saved = buffer;
+            drop = entry & 0xFF;
+            buffer >>= drop;
+            count -= entry;
+            if (entry & ENTRY_EXCEPTIONAL) {
+                result = entry & ENTRY_END_OF_BLOCK ? INFLATE_OK : INFLATE_BAD_DATA;
+                break;
+            }
         }
-        if (entry->op == OP_LITERAL) {
-            window[position++] = uint8_t(entry->value);
+        if (entry & ENTRY_LITERAL) {
+            *out++ = uint8_t(entry >> 16);
+            // A wide buffer still holds two first-level literals after this
+            // one, and the bits to look the next code up.
+            for (unsigned more = 0; more < EXTRA_LITERALS; ++more) {
+                entry = literals[buffer & literalMask];
+                if (!(entry & ENTRY_LITERAL)) break;
+                buffer >>= entry & 0xFF;
+                count -= entry;
+                *out++ = uint8_t(entry >> 16);
+            }
+        } else {
+            unsigned length = (entry >> 16) + unsigned((saved & lowBitMasks[drop]) >> ((entry >> 8) & 0xF));
+            if (REFILL_FOR_DISTANCE) refillFast(buffer, count, in);
+            entry = distances[buffer & distanceMask];
+            if (entry & ENTRY_EXCEPTIONAL) {
+                if (!(entry & ENTRY_SUBTABLE)) {
+                    result = INFLATE_BAD_DATA;
+                    break;
+                }
+                buffer >>= entry & 0xFF;
+                count -= entry;
+                if (REFILL_FOR_DISTANCE) refillFast(buffer, count, in);
+                entry = distances[(entry >> 16) + (buffer & lowMask((entry >> 8) & 0xF))];
+                if (entry & ENTRY_EXCEPTIONAL) {
+                    result = INFLATE_BAD_DATA;
+                    break;
+                }
+            }
+            saved = buffer;
+            drop = entry & 0xFF;
+            buffer >>= drop;
+            count -= entry;
+            unsigned distance = (entry >> 16) + unsigned((saved & lowBitMasks[drop]) >> ((entry >> 8) & 0xF));
+            // Nothing before the stream's own output may be copied.
+            if (distance > unsigned(out - window)) {
+                result = INFLATE_BAD_DATA;
+                break;
+            }
+            // Look the next code up before the copy, so that the two overlap.
+            refillFast(buffer, count, in);
+            entry = literals[buffer & literalMask];
+            copyMatchFast(out, length, distance);
+            out += length;
+            if (out > outLimit || in > inLimit) break;
             continue;
         }
-        if (entry->op == OP_END_OF_BLOCK) {
-            result = INFLATE_OK;
-            break;
-        }
-        unsigned length = entry->value + takeBitsFast(bits, entry->op);
-        if (!distances) {
-            result = INFLATE_BAD_DATA;
-            break;
-        }
-        refillFast(bits, in);
-        entry = lookUpFast(bits, distances, distanceBits);
-        if (!entry) {
-            result = INFLATE_BAD_DATA;
-            break;
-        }
-        refillFast(bits, in);
-        unsigned distance = entry->value + takeBitsFast(bits, entry->op);
-        copyMatchFast(window, position, length, distance);
-        position += length;
+        if (out > outLimit || in > inLimit) break;
+        refillFast(buffer, count, in);
+        entry = literals[buffer & literalMask];
     }
-    // Back to whole consumed bytes: the read-ahead bits stay in the input.
-    bits.buffer &= (BitBuffer(1) << bits.count) - 1;
+    // Back to whole consumed bytes: the read-ahead bits stay in the buffer.
+    count &= 0xFF;
+    state.buffer = buffer & lowMask(count);
+    state.count = count;
     archiveInput.available -= int32_t(in - archiveInput.cursor);
     archiveInput.cursor = in;
-    state = bits;
-    windowPos = position;
+    windowPos = unsigned(out - window);
     return result;
 }
 
-// Decodes the symbols of one block up to its end-of-block code. The
-// literal/length table must exist; a missing distance table is an error only
-// when a length code arrives. Result 0 at the end of the block, else 1.
-static int decodeBlockData(const DecodeTableEntry* literals, const DecodeTableEntry* distances,
-                           unsigned literalBits, unsigned distanceBits)
+// Decodes the items of one block up to its end-of-block code. Result 0 at
+// the end of the block, else 1.
+static int decodeBlockData()
 {
-    if (!literals) return INFLATE_BAD_DATA;
     BitState bits = loadBits();
     unsigned position = decoder.windowPos;
     for (;;) {
-        if (bits.padding == 0 && archiveInput.available >= FAST_INPUT_MARGIN &&
-            position < FAST_WINDOW_LIMIT) {
-            int result = decodeFast(bits, position, literals, distances, literalBits, distanceBits);
+        position = makeRoom(position);
+        if (bits.padding == 0 && archiveInput.available >= int32_t(FAST_INPUT_MARGIN)) {
+            int result = decodeFast(bits, position);
             if (result == INFLATE_OK) break;
             if (result != FAST_LOOP_LEFT) return result;
             continue;
         }
-        const DecodeTableEntry* entry = lookUp(bits, literals, literalBits);
-        if (!entry) return INFLATE_BAD_DATA;
-        if (entry->op == OP_LITERAL) {
-            position = putWindowByte(position, uint8_t(entry->value));
+        uint32_t entry;
+        if (!lookUp(bits, literalTable, LITERAL_TABLE_BITS, &entry)) return INFLATE_BAD_DATA;
+        if (entry & ENTRY_LITERAL) {
+            inflateWindow[position++] = uint8_t(entry >> 16);
             continue;
         }
-        if (entry->op == OP_END_OF_BLOCK) break;
-        unsigned extra = entry->op;
-        fetchBits(bits, extra);
-        unsigned length = entry->value + lowBits(bits, extra);
-        if (!dropBits(bits, extra)) return INFLATE_BAD_DATA;
-        if (!distances) return INFLATE_BAD_DATA;
-        entry = lookUp(bits, distances, distanceBits);
-        if (!entry) return INFLATE_BAD_DATA;
-        extra = entry->op;
-        fetchBits(bits, extra);
-        unsigned distance = entry->value + lowBits(bits, extra);
-        if (!dropBits(bits, extra)) return INFLATE_BAD_DATA;
-        position = copyMatch(position, length, distance);
+        if (entry & ENTRY_EXCEPTIONAL) {
+            if (entry & ENTRY_END_OF_BLOCK) break;
+            return INFLATE_BAD_DATA;
+        }
+        unsigned length;
+        if (!takeExtra(bits, entry, &length)) return INFLATE_BAD_DATA;
+        if (!lookUp(bits, distanceTable, DISTANCE_TABLE_BITS, &entry)) return INFLATE_BAD_DATA;
+        if (entry & ENTRY_EXCEPTIONAL) return INFLATE_BAD_DATA;
+        unsigned distance;
+        if (!takeExtra(bits, entry, &distance)) return INFLATE_BAD_DATA;
+        if (distance > position) return INFLATE_BAD_DATA;
+        unsigned char* to = inflateWindow + position;
+        const unsigned char* from = to - distance;
+        position += length;
+        while (length--) *to++ = *from++;
     }
-    decoder.windowPos = uint16_t(position);
+    decoder.windowPos = position;
     storeBits(bits);
     return INFLATE_OK;
 }
@@ -577,17 +588,19 @@ static int copyStoredBlock()
     for (; length > 0 && bits.count >= 8; --length) {
         unsigned char byte = uint8_t(bits.buffer);
         if (!dropBits(bits, 8)) return INFLATE_BAD_DATA;
-        position = putWindowByte(position, byte);
+        position = makeRoom(position);
+        inflateWindow[position++] = byte;
     }
     while (length > 0) {
+        position = makeRoom(position);
         if (archiveInput.available <= 0) {
             uint16_t byte;
             if (!nextByte(&byte)) return INFLATE_BAD_DATA;
-            position = putWindowByte(position, uint8_t(byte));
+            inflateWindow[position++] = uint8_t(byte);
             --length;
             continue;
         }
-        unsigned run = WINDOW_SIZE - position;
+        unsigned run = OUTPUT_LIMIT - position;
         if (run > length) run = length;
         if (run > unsigned(archiveInput.available)) run = unsigned(archiveInput.available);
         copyBytes(inflateWindow + position, archiveInput.cursor, run);
@@ -595,73 +608,57 @@ static int copyStoredBlock()
         archiveInput.available -= int32_t(run);
         position += run;
         length -= run;
-        if (position == WINDOW_SIZE) {
-            flushWindow(uint16_t(WINDOW_SIZE));
-            position = 0;
-        }
     }
-    decoder.windowPos = uint16_t(position);
+    decoder.windowPos = position;
     storeBits(bits);
     return INFLATE_OK;
 }
 
 static int decodeFixedBlock()
 {
-    uint16_t lengths[FIXED_LITERAL_LENGTH_CODES];
-    unsigned symbol = 0;
-    for (; symbol < 144; ++symbol) lengths[symbol] = 8;
-    for (; symbol < 256; ++symbol) lengths[symbol] = 9;
-    for (; symbol < 280; ++symbol) lengths[symbol] = 7;
-    for (; symbol < FIXED_LITERAL_LENGTH_CODES; ++symbol) lengths[symbol] = 8;
-    unsigned literalBits = FIXED_LITERAL_LOOKUP_BITS;
-    int result = buildDecodeTable(lengths, FIXED_LITERAL_LENGTH_CODES, LITERAL_CODES, lengthBase,
-                                  lengthExtra, &decoder.literalTable, &literalBits);
-    if (result != INFLATE_OK) {
-        releaseBlockTables();
-        return result;
+    if (!decoder.fixedTablesBuilt) {
+        uint8_t lengths[LITERAL_LENGTH_CODES];
+        unsigned symbol = 0;
+        for (; symbol < 144; ++symbol) lengths[symbol] = 8;
+        for (; symbol < 256; ++symbol) lengths[symbol] = 9;
+        for (; symbol < 280; ++symbol) lengths[symbol] = 7;
+        for (; symbol < LITERAL_LENGTH_CODES; ++symbol) lengths[symbol] = 8;
+        buildDecodeTable(lengths, LITERAL_LENGTH_CODES, literalLengthEntry, LITERAL_TABLE_BITS,
+                         literalTable, LITERAL_TABLE_ENTRIES);
+        // 30 codes of 32 patterns: incomplete, and accepted here.
+        for (symbol = 0; symbol < MAX_DISTANCE_CODES; ++symbol) lengths[symbol] = 5;
+        buildDecodeTable(lengths, MAX_DISTANCE_CODES, distanceEntry, DISTANCE_TABLE_BITS,
+                         distanceTable, DISTANCE_TABLE_ENTRIES);
+        decoder.fixedTablesBuilt = true;
     }
-    for (symbol = 0; symbol < MAX_DISTANCE_CODES; ++symbol) lengths[symbol] = 5;
-    unsigned distanceBits = FIXED_DISTANCE_LOOKUP_BITS;
-    // 30 codes of 32 patterns: incomplete, and accepted here.
-    result = buildDecodeTable(lengths, MAX_DISTANCE_CODES, 0, distanceBase, distanceExtra,
-                              &decoder.distanceTable, &distanceBits);
-    if (result > INFLATE_BAD_DATA) {
-        releaseBlockTables();
-        return result;
-    }
-    result = decodeBlockData(decoder.literalTable, decoder.distanceTable, literalBits, distanceBits);
-    releaseBlockTables();
-    return result == INFLATE_OK ? INFLATE_OK : INFLATE_BAD_DATA;
+    return decodeBlockData();
 }
 
 // Reads the `sent` lengths of the code length code, then through that code
 // the lengths of a dynamic block's two codes into `lengths`. Result 0, 1 or 2.
-static int readCodeLengths(BitState& bits, unsigned sent, uint16_t* lengths, unsigned total)
+static int readCodeLengths(BitState& bits, unsigned sent, uint8_t* lengths, unsigned total)
 {
-    uint16_t codeLengthLengths[CODE_LENGTH_CODES] = {0};
+    uint8_t codeLengthLengths[CODE_LENGTH_CODES] = {0};
     for (unsigned j = 0; j < sent; ++j) {
         fetchBits(bits, 3);
-        codeLengthLengths[codeLengthOrder[j]] = uint16_t(lowBits(bits, 3));
+        codeLengthLengths[codeLengthOrder[j]] = uint8_t(lowBits(bits, 3));
         if (!dropBits(bits, 3)) return INFLATE_BAD_DATA;
     }
-    unsigned tableBits = CODE_LENGTH_LOOKUP_BITS;
-    int result = buildDecodeTable(codeLengthLengths, CODE_LENGTH_CODES, CODE_LENGTH_CODES, 0, 0,
-                                  &decoder.codeLengthTable, &tableBits);
+    int result = buildDecodeTable(codeLengthLengths, CODE_LENGTH_CODES, codeLengthEntry,
+                                  MAX_CODE_LENGTH_BITS, codeLengthTable, CODE_LENGTH_TABLE_ENTRIES);
     if (result != INFLATE_OK) return result;
-    const DecodeTableEntry* table = decoder.codeLengthTable;
-    if (!table) return INFLATE_BAD_DATA;
 
     unsigned filled = 0;
     unsigned previous = 0;
     while (filled < total) {
-        fetchBits(bits, tableBits);
-        const DecodeTableEntry* entry = table + lowBits(bits, tableBits);
-        // The other pattern of a one-bit code length code is no length.
-        if (entry->op != OP_LITERAL) return INFLATE_BAD_DATA;
-        if (!dropBits(bits, entry->bits)) return INFLATE_BAD_DATA;
-        unsigned symbol = entry->value;
+        fetchBits(bits, MAX_CODE_LENGTH_BITS);
+        uint32_t entry = codeLengthTable[lowBits(bits, MAX_CODE_LENGTH_BITS)];
+        // No code at all, or the other pattern of a one-bit code.
+        if (entry & ENTRY_EXCEPTIONAL) return INFLATE_BAD_DATA;
+        if (!dropBits(bits, entry & 0xFF)) return INFLATE_BAD_DATA;
+        unsigned symbol = entry >> 16;
         if (symbol < 16) {
-            lengths[filled++] = uint16_t(symbol);
+            lengths[filled++] = uint8_t(symbol);
             previous = symbol;
             continue;
         }
@@ -672,7 +669,7 @@ static int readCodeLengths(BitState& bits, unsigned sent, uint16_t* lengths, uns
         if (!dropBits(bits, repeatBits)) return INFLATE_BAD_DATA;
         if (symbol != 16) previous = 0;
         if (repeat > total - filled) return INFLATE_BAD_DATA;
-        while (repeat--) lengths[filled++] = uint16_t(previous);
+        while (repeat--) lengths[filled++] = uint8_t(previous);
     }
     return INFLATE_OK;
 }
@@ -694,30 +691,20 @@ static int decodeDynamicBlock()
 
     // Literal/length lengths followed by the distance lengths; repeats may
     // run across the boundary.
-    uint16_t lengths[MAX_LITERAL_LENGTH_CODES + MAX_DISTANCE_CODES];
+    uint8_t lengths[MAX_LITERAL_LENGTH_CODES + MAX_DISTANCE_CODES];
     int result = readCodeLengths(bits, codeLengthCount, lengths, literalCount + distanceCount);
-    releaseTable(&decoder.codeLengthTable);
     if (result != INFLATE_OK) return result;
     storeBits(bits);
 
-    unsigned literalBits = literalLookupBits;
-    result = buildDecodeTable(lengths, literalCount, LITERAL_CODES, lengthBase, lengthExtra,
-                              &decoder.literalTable, &literalBits);
-    if (result != INFLATE_OK) {
-        releaseBlockTables();
-        return result;
-    }
-    unsigned distanceBits = distanceLookupBits;
+    decoder.fixedTablesBuilt = false;
+    result = buildDecodeTable(lengths, literalCount, literalLengthEntry, LITERAL_TABLE_BITS,
+                              literalTable, LITERAL_TABLE_ENTRIES);
+    if (result != INFLATE_OK) return result;
     // Unlike the fixed block's, an incomplete distance code is an error here.
-    result = buildDecodeTable(lengths + literalCount, distanceCount, 0, distanceBase, distanceExtra,
-                              &decoder.distanceTable, &distanceBits);
-    if (result != INFLATE_OK) {
-        releaseBlockTables();
-        return result;
-    }
-    result = decodeBlockData(decoder.literalTable, decoder.distanceTable, literalBits, distanceBits);
-    releaseBlockTables();
-    return result == INFLATE_OK ? INFLATE_OK : INFLATE_BAD_DATA;
+    result = buildDecodeTable(lengths + literalCount, distanceCount, distanceEntry,
+                              DISTANCE_TABLE_BITS, distanceTable, DISTANCE_TABLE_ENTRIES);
+    if (result != INFLATE_OK) return result;
+    return decodeBlockData();
 }
 
 static int decodeBlock(bool* lastBlock)
@@ -740,17 +727,16 @@ static int decodeBlock(bool* lastBlock)
 
 int decodeStream()
 {
-    // Tables of a stream abandoned by an unwind (an abort in a flush) go now.
-    releaseBlockTables();
     decoder.bitBuffer = 0;
     decoder.bitCount = 0;
     decoder.paddingBits = 0;
     decoder.windowPos = 0;
+    decoder.handedOn = 0;
     bool lastBlock = false;
     do {
         int result = decodeBlock(&lastBlock);
         if (result != INFLATE_OK) return result;
     } while (!lastBlock);
-    flushWindow(decoder.windowPos);
+    handOn(inflateWindow + decoder.handedOn, decoder.windowPos - decoder.handedOn);
     return INFLATE_OK;
 }

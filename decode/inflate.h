@@ -1,68 +1,69 @@
-// Raw deflate (RFC 1951) decoder. Pulls input through nextByte and hands its
-// output through the 32 KiB window to EntryOutput (stream_ends.h).
-// One global decoder; never more than one stream in progress.
+// Raw deflate (RFC 1951) decoder. Pulls input through nextByte and the input
+// buffer, and hands its output through its window to EntryOutput
+// (stream_ends.h). One global decoder; never more than one stream in
+// progress. Its tables are static: decoding allocates nothing.
 #pragma once
 #include <stdint.h>
 
+// The most history a distance reaches back.
 const unsigned WINDOW_SIZE = 32768;
-// The window block: WINDOW_SIZE bytes of history plus 8 bytes of slack that
-// the match copy may overrun by whole words.
-const unsigned WINDOW_ALLOCATION = 32776;
+// The window block: WINDOW_SIZE bytes of history followed by room for new
+// output, which is handed on when nearly full; the last WINDOW_SIZE bytes
+// then move down to the start. The room is three times the history, so that
+// the move costs a third of a copy of the output and never overlaps itself.
+const unsigned WINDOW_ALLOCATION = 4 * WINDOW_SIZE + 1024;
 
 const int INFLATE_OK = 0;
-const int INFLATE_BAD_DATA = 1;   // also: the input ended before the final block did
+// Also: the input ended before the final block did, or a distance reaches
+// back past the start of the stream.
+const int INFLATE_BAD_DATA = 1;
 const int INFLATE_BAD_BLOCK = 2;  // block type 3, or an over-subscribed code
 
-// The sliding window: WINDOW_ALLOCATION zero-filled bytes, allocated once by
-// start-up and never cleared between streams.
+// The window: WINDOW_ALLOCATION bytes, allocated once by start-up. Nothing
+// of one stream is visible to the next.
 extern unsigned char* inflateWindow;
 
 // Decodes one stream to its final block. The caller sets up the input and the
 // output (file mode or memory mode) first. Result INFLATE_OK, or the first
-// failure; window bytes since the last flush are then not handed on.
+// failure; window bytes since the last hand-on are then not handed on.
 int decodeStream();
 
-// One entry of a lookup table. op: 0 to 13 a length or distance code (value
-// is the base, op extra bits follow); 15 end of block; 16 a literal (value is
-// the byte, or the symbol of the code length code); 16 + n a link to the
-// sub-table `next`, indexed by the next n bits; 99 an invalid code. bits: the
-// bits this entry accounts for at its table level. The first entry of every
-// table block is a header whose `next` chains the blocks of one code.
-struct DecodeTableEntry {
-    uint8_t op;
-    uint8_t bits;
-    union {
-        uint16_t value;
-        DecodeTableEntry* next;
-    };
-};
+// A table entry, one 32-bit word:
+//   bits 0-7    bits to drop: code length plus extra bits (a link: the
+//               first-level width)
+//   bits 8-11   the code length alone at its level (a link: the sub-table's
+//               width)
+//   bits 12-15  flags below
+//   bits 16-31  the value: a literal byte, a base length or distance, a
+//               code length symbol, or a link's sub-table start
+// so that value + extra = base + ((bits before the drop) & low-mask(drop))
+// >> code length.
+const uint32_t ENTRY_SUBTABLE = 0x1000;
+const uint32_t ENTRY_END_OF_BLOCK = 0x2000;
+// A link, the end of block or an invalid code: every entry the hot path
+// does not handle directly.
+const uint32_t ENTRY_EXCEPTIONAL = 0x4000;
+const uint32_t ENTRY_LITERAL = 0x8000;
+const uint32_t ENTRY_INVALID = ENTRY_EXCEPTIONAL;
 
-const uint8_t OP_END_OF_BLOCK = 15;
-const uint8_t OP_LITERAL = 16;
-const uint8_t OP_INVALID = 99;
+// First-level widths of the literal/length and distance tables, and the most
+// entries a complete code of up to 288 (32) symbols and 15 bits needs with
+// them, sub-tables included.
+const unsigned LITERAL_TABLE_BITS = 11;
+const unsigned DISTANCE_TABLE_BITS = 8;
+const unsigned LITERAL_TABLE_ENTRIES = 2342;
+const unsigned DISTANCE_TABLE_ENTRIES = 402;
 
-// Builds the lookup tables of a canonical code from its lengths (each 0 to
-// 15). Symbols below simpleCount are literals (below 256) or the end of
-// block; symbol k from simpleCount on gets op extras[k - simpleCount] and
-// value bases[k - simpleCount]. *width is the asked first-level width and
-// comes back clamped between the shortest and longest length. Result 0 (a
-// complete code, no code at all: *table null, or a single one-bit code),
-// INFLATE_BAD_DATA (another incomplete code: tables built all the same), or
-// INFLATE_BAD_BLOCK (over-subscribed: nothing built). Out of memory: the
-// code's blocks and the tables of the block in progress are released, then
-// reportNoMemory.
-int buildDecodeTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
-                     const uint16_t* bases, const uint16_t* extras, DecodeTableEntry** table,
-                     unsigned* width);
-// Frees every block of a code, given its first-level table (null allowed).
-void freeDecodeTables(DecodeTableEntry* table);
+// Gives a symbol's entry without its length: flags, value, extra bits.
+typedef uint32_t (*SymbolEntry)(unsigned symbol);
 
-// Hands `count` bytes (at most WINDOW_SIZE) from the window's start to the
-// output, flushing each time the output buffer reaches IO_CHUNK_SIZE.
-void flushWindow(uint16_t count);
-
-// Supplied by the program that links the decoder (the stub: LocalAlloc and a
-// "not enough memory" box that unwinds; native tests: the C heap).
-void* allocateDecodeTable(unsigned bytes);  // zero-filled, or null
-void releaseDecodeTable(void* block);
-[[noreturn]] void reportNoMemory();
+// Builds the table of a canonical code from its lengths (each 0 to 15). The
+// first level is tableBits wide; longer codes go through one level of
+// sub-tables behind it in the same array of `capacity` entries. Every index of every table gets an entry. Result
+// INFLATE_OK for a complete code, a code with no lengths at all (every entry
+// invalid) and a lone one-bit code (its other pattern invalid);
+// INFLATE_BAD_BLOCK for an over-subscribed code (nothing built);
+// INFLATE_BAD_DATA for any other incomplete code, which is built (leftover
+// patterns invalid) only when it needs no sub-table.
+int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolEntry,
+                     unsigned tableBits, uint32_t* table, unsigned capacity);

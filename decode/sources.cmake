@@ -3,6 +3,7 @@ list(APPEND PURE_SOURCES
   decode/inflate.cpp
   decode/zip_cipher.cpp
   decode/crc32.cpp
+  decode/crc_update.cpp
 )
 list(APPEND WIN32_SOURCES
 )

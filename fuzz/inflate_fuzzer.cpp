@@ -4,8 +4,8 @@
 //  - in memory mode into a block of that size with guard bytes behind it,
 //  - in file mode through refills of that size and 2048-byte flushes,
 // and the two must agree; when zlib decodes the stream to its end, ours must
-// succeed with the same bytes. Any write outside the block, table left
-// behind or mismatch aborts.
+// succeed with the same bytes. Any write outside the block or mismatch
+// aborts.
 #include <zlib.h>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +25,9 @@
 namespace {
 
 const unsigned CAPACITY = 1 << 18;
-const unsigned CHUNK_SIZES[16] = {1, 2, 3, 5, 7, 9, 16, 17, 100, 255, 512, 1000, 1500, 2000, 2047, 2048};
+// Odd sizes, and sizes around the input margins of the decoder's fast loop
+// (16 bytes with a 32-bit bit buffer, 32 with a 64-bit one).
+const unsigned CHUNK_SIZES[16] = {1, 2, 3, 5, 7, 15, 16, 17, 31, 32, 33, 100, 255, 1000, 2047, 2048};
 const unsigned CAPACITIES[16] = {CAPACITY, 0, 1, 100, 2047, 2048, 2049, 4096, 32767, 32768, 32769,
                                  40000, 65536, 100000, CAPACITY, CAPACITY};
 const unsigned GUARD_SIZE = 256;
@@ -41,8 +43,6 @@ const unsigned char* fileData;
 size_t fileLeft;
 unsigned chunkSize;
 std::vector<unsigned char> fileOutput;
-int liveTables;
-
 
 }  // namespace
 
@@ -70,23 +70,6 @@ void flushOutputToFile()
     entryOutput.count = 0;
 }
 
-void* allocateDecodeTable(unsigned bytes)
-{
-    ++liveTables;
-    return std::calloc(1, bytes);
-}
-
-void releaseDecodeTable(void* table)
-{
-    --liveTables;
-    std::free(table);
-}
-
-void reportNoMemory()
-{
-    std::abort();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
@@ -108,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(block + capacity, GUARD, GUARD_SIZE);
     int memoryResult = decodeIntoMemory(packed, unsigned(length), block, capacity);
     for (unsigned i = 0; i < GUARD_SIZE; ++i) check(block[capacity + i] == GUARD);
-    check(liveTables == 0);
     size_t produced = size_t(entryOutput.cursor - block);
     check(produced <= capacity);
     bool filled = produced == capacity;
@@ -123,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entryOutput.count = 0;
     entryOutput.crc = 0xFFFFFFFF;
     int fileResult = decodeStream();
-    check(liveTables == 0);
     check(~entryOutput.crc == uint32_t(crc32(0, fileOutput.data(), unsigned(fileOutput.size()))));
     fileOutput.insert(fileOutput.end(), entryOutput.buffer, entryOutput.buffer + entryOutput.count);
     check(fileResult == memoryResult);

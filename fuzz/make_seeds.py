@@ -36,6 +36,11 @@ def main():
         for level in range(10):
             for strategy in strategies:
                 seeds.append(deflate(data, level, strategy))
+    # Output past the window's room for new bytes, so that the history moves
+    # down in the middle of a stream.
+    long_output = (samples()[3] * 20)[:140000]
+    for level in (1, 6, 9):
+        seeds.append(deflate(long_output, level, zlib.Z_DEFAULT_STRATEGY))
     seeds.append(bytes([0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 0x41, 0x42]))
     seeds.append(bytes([0x73, 0x04, 0x00]))  # fixed block: "A"
     seeds.append(bytes([0x07]))              # block type 3

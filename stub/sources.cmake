@@ -9,6 +9,5 @@ list(APPEND WIN32_SOURCES
   stub/catalogue_unpack.cpp
   stub/container.cpp
   stub/folder_references.cpp
-  stub/decoder_support.cpp
   stub/brixel.rc
 )

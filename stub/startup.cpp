@@ -45,6 +45,20 @@ static void restrictDllSearch()
     if (setDirectory) setDirectory("");
 }
 
+// Whether the system saves the XMM registers across task switches, which the
+// CRC's folding needs: Windows 95 and NT 4 do not, and lack the question
+// (IsProcessorFeaturePresent, or its SSE2 flag) as well.
+static bool systemSavesXmmRegisters()
+{
+    typedef BOOL(WINAPI * FeatureFunction)(DWORD);
+    const DWORD SSE2_AVAILABLE = 10;  // PF_XMMI64_INSTRUCTIONS_AVAILABLE
+    HMODULE kernel32 = GetModuleHandleA("KERNEL32");
+    if (!kernel32) return false;
+    FeatureFunction featurePresent = reinterpret_cast<FeatureFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "IsProcessorFeaturePresent")));
+    return featurePresent && featurePresent(SSE2_AVAILABLE);
+}
+
 static void createSubstituteFont()
 {
     UINT codePage = GetACP();
@@ -130,6 +144,7 @@ static void setUpArchive()
 {
     buildSignatures();
     buildCrcTable();
+    useCrcFolding(systemSavesXmmRegisters());
     openOwnFile();
     if (stubHeader.stubCrc != 0) verifyStubChecksum(stubHeader.archiveOffset, stubHeader.stubCrc);
     spannedArchive = (stubHeader.flags & SFX_SPANNED) != 0;

@@ -163,6 +163,8 @@ def check_readers(name, sfx, expected, password):
     paths = [line[7:] for line in seven.stdout.splitlines() if line.startswith("Path = ")][1:]
     check(seven.returncode == 0 and sorted(paths) == sorted(n.rstrip("/") for n, _ in expected),
           "%s: 7z l lists %s" % (name, paths))
+    seven = run(["7z", "t", "-tzip"] + (["-p" + password] if password else []) + [sfx])
+    check(seven.returncode == 0 and "Everything is Ok" in seven.stdout, "%s: 7z t: %s" % (name, seven.stdout[-300:]))
     with zipfile.ZipFile(sfx) as z:
         if password:
             z.setpassword(password.encode())

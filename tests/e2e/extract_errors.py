@@ -43,12 +43,29 @@ def crc_mismatch_leaves_the_complete_file():
 BAD_CRC = "ZIP damaged: file %s: Bad CRC %08x (should be %08x).  Possible cause: file transfer error."
 RESERVED_BLOCK = b"\x07"  # a final block of the reserved type 3: the stream fails before its first byte
 
+
+def fixed_block(*codes):
+    """A final fixed-code block of (code, bit length) pairs, each code sent from its top bit."""
+    bits = [1, 1, 0]
+    for code, length in codes:
+        bits.extend((code >> i) & 1 for i in reversed(range(length)))
+    bits += [0] * (-len(bits) % 8)
+    return bytes(sum(bit << i for i, bit in enumerate(bits[k:k + 8])) for k in range(0, len(bits), 8))
+
+
+# The literal "x", then 5 bytes from distance 2: one byte before the stream's
+# start, where the window holds what the decoder made before (here the
+# catalogue; after an encrypted entry, its plain text).
+REACHES_BEFORE_ITS_START = fixed_block((0x30 + ord("x"), 8), (3, 7), (1, 5), (0, 7))
+
 # (why, entry data, options): entries whose CRC compare alone would pass.
 DAMAGED_ENTRIES = [
     ("a stream that fails before its first byte, CRC 0",
      b"never written\r\n", {"method": 8, "packed": RESERVED_BLOCK, "crc": 0}),
     ("a stream that ends short of the header's size, CRC of what it gave",
      b"0123456789", {"method": 8, "packed": deflated(b"012"), "crc": zlib.crc32(b"012")}),
+    ("a stream that copies from before its own start, CRC 0 (its first byte is not handed on)",
+     b"x" * 6, {"method": 8, "packed": REACHES_BEFORE_ITS_START, "crc": 0}),
     ("stored data longer than the header's size, CRC of the data",
      b"abcdef", {"uncompressed_size": 3}),
 ]

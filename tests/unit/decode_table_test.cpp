@@ -1,6 +1,6 @@
 // The lookup tables resolve every code of a canonical code to its symbol with
-// its exact length, mark every other pattern invalid, and are all released;
-// and no failure leaves a table behind.
+// its exact length and extra bits, mark every other pattern invalid, and fit
+// the decoder's table sizes.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
@@ -15,11 +15,11 @@ namespace {
 const unsigned PATTERN_BITS = 15;
 
 // Result 0, 1 or 2 from the code's Kraft sum.
-int expectedResult(const std::vector<uint16_t>& lengths)
+int expectedResult(const std::vector<uint8_t>& lengths)
 {
     long long sum = 0;  // in units of 2^-15
     unsigned longest = 0, used = 0;
-    for (uint16_t l : lengths)
+    for (uint8_t l : lengths)
         if (l) {
             sum += 1ll << (15 - l);
             longest = std::max<unsigned>(longest, l);
@@ -30,40 +30,45 @@ int expectedResult(const std::vector<uint16_t>& lengths)
     return longest == 1 ? INFLATE_OK : INFLATE_BAD_DATA;
 }
 
-// Walks the tables with 15 stream bits the way the decoder does.
-const DecodeTableEntry* walk(const DecodeTableEntry* table, unsigned width, unsigned pattern,
-                             unsigned* consumed)
+// A symbol's entry for these tests: the symbol as value, and an extra-bit
+// count that differs from symbol to symbol.
+uint32_t testEntry(unsigned symbol)
 {
-    const DecodeTableEntry* entry = table + (pattern & ((1u << width) - 1));
+    return symbol << 16 | symbol % 14;
+}
+
+// Walks the table with 15 stream bits the way the decoder does; `consumed`
+// gets the code bits the walk took.
+uint32_t walk(const std::vector<uint32_t>& table, unsigned bits, unsigned pattern,
+              unsigned* consumed)
+{
+    uint32_t entry = table[pattern & ((1u << bits) - 1)];
     *consumed = 0;
-    while (entry->op > OP_LITERAL && entry->op != OP_INVALID) {
-        *consumed += entry->bits;
-        unsigned subWidth = entry->op - OP_LITERAL;
-        entry = entry->next + ((pattern >> *consumed) & ((1u << subWidth) - 1));
+    if (entry & ENTRY_SUBTABLE) {
+        *consumed = entry & 0xFF;
+        unsigned subBits = (entry >> 8) & 0xF;
+        entry = table[(entry >> 16) + ((pattern >> *consumed) & ((1u << subBits) - 1))];
     }
-    *consumed += entry->bits;
+    *consumed += (entry >> 8) & 0xF;
     return entry;
 }
 
-void checkCode(const std::vector<uint16_t>& lengths, unsigned askedWidth)
+// Builds the code into `capacity` entries with first-level width
+// `tableBits` and checks every 15-bit pattern against canonical codes
+// computed here.
+void checkCode(const std::vector<uint8_t>& lengths, unsigned tableBits,
+               unsigned capacity = 1u << 16)
 {
-    std::vector<uint16_t> identity(lengths.size()), noExtra(lengths.size(), 0);
-    for (size_t s = 0; s < identity.size(); ++s) identity[s] = uint16_t(s);
-    DecodeTableEntry* table = nullptr;
-    unsigned width = askedWidth;
-    int result = buildDecodeTable(lengths.data(), unsigned(lengths.size()), 0, identity.data(),
-                                  noExtra.data(), &table, &width);
+    std::vector<uint32_t> table(capacity, 0);
+    const unsigned bits = tableBits;
+    int result = buildDecodeTable(lengths.data(), unsigned(lengths.size()), testEntry, tableBits,
+                                  table.data(), capacity);
     ASSERT_EQ(result, expectedResult(lengths));
-    if (result == INFLATE_BAD_BLOCK || std::all_of(lengths.begin(), lengths.end(),
-                                                   [](uint16_t l) { return l == 0; })) {
-        EXPECT_EQ(table, nullptr);
-        EXPECT_EQ(fakeTableMemory.liveBlocks, 0);
-        return;
-    }
-    unsigned shortest = 15, longest = 0;
-    for (uint16_t l : lengths)
-        if (l) shortest = std::min<unsigned>(shortest, l), longest = std::max<unsigned>(longest, l);
-    EXPECT_EQ(width, std::min(std::max(askedWidth, shortest), longest));
+    if (result == INFLATE_BAD_BLOCK) return;
+    unsigned longest = 0;
+    for (uint8_t l : lengths) longest = std::max<unsigned>(longest, l);
+    // An incomplete code that needs sub-tables is refused unbuilt.
+    if (result == INFLATE_BAD_DATA && longest > bits) return;
 
     // Reference: canonical codes, keyed by their bits in stream order.
     std::map<std::pair<unsigned, unsigned>, unsigned> symbolOf;
@@ -78,9 +83,7 @@ void checkCode(const std::vector<uint16_t>& lengths, unsigned askedWidth)
             }
     for (unsigned pattern = 0; pattern < (1u << PATTERN_BITS); ++pattern) {
         unsigned consumed = 0;
-        const DecodeTableEntry* entry = walk(table, width, pattern, &consumed);
-        ASSERT_GT(entry->bits, 0) << "pattern " << pattern << " reaches an empty entry";
-        ASSERT_LE(consumed, 15u);
+        uint32_t entry = walk(table, bits, pattern, &consumed);
         unsigned expected = ~0u;
         for (unsigned length = 1; length <= 15 && expected == ~0u; ++length) {
             auto found = symbolOf.find({length, pattern & ((1u << length) - 1)});
@@ -89,21 +92,26 @@ void checkCode(const std::vector<uint16_t>& lengths, unsigned askedWidth)
                 ASSERT_EQ(consumed, length) << "pattern " << pattern;
             }
         }
-        if (expected == ~0u) ASSERT_EQ(entry->op, OP_INVALID) << "pattern " << pattern;
-        else ASSERT_EQ(entry->value, expected) << "pattern " << pattern;
+        if (expected == ~0u) {
+            ASSERT_EQ(entry, ENTRY_INVALID) << "pattern " << pattern;
+        } else {
+            ASSERT_EQ(entry & (ENTRY_EXCEPTIONAL | ENTRY_LITERAL), 0u) << "pattern " << pattern;
+            ASSERT_EQ(entry >> 16, expected) << "pattern " << pattern;
+            // The drop covers the code at its level and the extra bits.
+            unsigned levelBits = (entry >> 8) & 0xF;
+            ASSERT_EQ((entry & 0xFF) - levelBits, expected % 14) << "pattern " << pattern;
+        }
     }
-    freeDecodeTables(table);
-    EXPECT_EQ(fakeTableMemory.liveBlocks, 0);
 }
 
 // A random complete code (a tree grown by splitting random leaves, at most
 // 15 deep) on random symbols; then sometimes one length dropped (incomplete)
 // or changed (incomplete or over-subscribed).
-std::vector<uint16_t> randomLengths(std::mt19937& random)
+std::vector<uint8_t> randomLengths(std::mt19937& random)
 {
     unsigned count = 2 + random() % 287;
     unsigned leavesWanted = 2 + random() % (count - 1);
-    std::vector<uint16_t> leaves = {1, 1};
+    std::vector<uint8_t> leaves = {1, 1};
     while (leaves.size() < leavesWanted) {
         size_t pick = random() % leaves.size();
         if (leaves[pick] == 15) continue;
@@ -113,11 +121,11 @@ std::vector<uint16_t> randomLengths(std::mt19937& random)
     std::vector<unsigned> symbols(count);
     for (unsigned s = 0; s < count; ++s) symbols[s] = s;
     std::shuffle(symbols.begin(), symbols.end(), random);
-    std::vector<uint16_t> lengths(count, 0);
+    std::vector<uint8_t> lengths(count, 0);
     for (size_t i = 0; i < leaves.size(); ++i) lengths[symbols[i]] = leaves[i];
     switch (random() % 4) {
     case 0: lengths[symbols[random() % leaves.size()]] = 0; break;
-    case 1: lengths[symbols[random() % leaves.size()]] = uint16_t(1 + random() % 15); break;
+    case 1: lengths[symbols[random() % leaves.size()]] = uint8_t(1 + random() % 15); break;
     default: break;
     }
     return lengths;
@@ -125,14 +133,13 @@ std::vector<uint16_t> randomLengths(std::mt19937& random)
 
 TEST(DecodeTables, RandomCodesResolveToTheirSymbols)
 {
-    resetDoubles();
     std::mt19937 random(42);
     int seen[3] = {0, 0, 0};
     for (int i = 0; i < 300; ++i) {
-        std::vector<uint16_t> lengths = randomLengths(random);
+        std::vector<uint8_t> lengths = randomLengths(random);
         SCOPED_TRACE(testing::Message() << "code " << i);
         ++seen[expectedResult(lengths)];
-        checkCode(lengths, (unsigned[]){5, 6, 7, 9}[random() % 4]);
+        checkCode(lengths, (unsigned[]){5, 6, 7, 9, 11}[random() % 5]);
         if (HasFatalFailure()) return;
     }
     // The generator must have produced every kind of code.
@@ -141,55 +148,50 @@ TEST(DecodeTables, RandomCodesResolveToTheirSymbols)
     EXPECT_GT(seen[INFLATE_BAD_BLOCK], 20);
 }
 
+// The decoder's own table sizes hold complete codes of their alphabets.
+TEST(DecodeTables, CompleteCodesFitTheDecodersTables)
+{
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> lengths = randomLengths(random);
+        if (expectedResult(lengths) != INFLATE_OK) continue;
+        SCOPED_TRACE(testing::Message() << "code " << i);
+        if (lengths.size() <= 32) checkCode(lengths, DISTANCE_TABLE_BITS, DISTANCE_TABLE_ENTRIES);
+        checkCode(lengths, LITERAL_TABLE_BITS, LITERAL_TABLE_ENTRIES);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(DecodeTables, SpecialCodes)
 {
     resetDoubles();
-    const std::vector<std::vector<uint16_t>> codes = {
+    const std::vector<std::vector<uint8_t>> codes = {
         {0, 0, 0},                        // no code at all
         {0, 1, 0},                        // one one-bit code: accepted
         {0, 0, 3},                        // one longer code: incomplete
         {1, 1},                           // complete with one bit
         {1, 1, 1},                        // over-subscribed
         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},  // the longest codes, complete
-        std::vector<uint16_t>(30, 5),     // the fixed distance code
+        {0, 0, 3, 15},                   // incomplete, with a code past the first level
+        std::vector<uint8_t>(30, 5),     // the fixed distance code
     };
     for (const auto& lengths : codes)
-        for (unsigned width : {1u, 5u, 6u, 7u, 9u, 15u}) checkCode(lengths, width);
+        for (unsigned width : {1u, 5u, 6u, 7u, 9u, 11u, 15u}) checkCode(lengths, width);
 }
 
-// A failed allocation at any point of a stream releases every table made so
-// far, of this code and of the block, before reporting.
-TEST(DecodeTables, NoMemoryAtAnyAllocationLeavesNothingBehind)
-{
-    Bytes data = mixedSample(100000, 13);
-    Bytes packed = zlibDeflate(data, 9, 0);
-    resetDoubles();
-    ASSERT_EQ(decodeFileMode(packed).result, INFLATE_OK);
-    int allocations = fakeTableMemory.allocations;
-    ASSERT_GT(allocations, 4);
-    for (int failAt = 0; failAt < allocations; ++failAt) {
-        resetDoubles();
-        fakeTableMemory.failAtAllocation = failAt;
-        EXPECT_THROW(decodeFileMode(packed), NoMemory);
-        EXPECT_EQ(fakeTableMemory.liveBlocks, 0) << "failing allocation " << failAt;
-    }
-}
-
-// An unwind out of a flush (a user abort) abandons the stream with its
-// block's tables; the next stream releases them as it starts.
-TEST(DecodeTables, TablesOfAnAbandonedStreamGoWhenTheNextStarts)
+// An unwind out of a flush (a user abort) abandons the stream in the middle
+// of a block; the next stream decodes from a clean start.
+TEST(DecodeTables, AStreamAfterAnAbandonedOneDecodes)
 {
     Bytes data = mixedSample(300000, 17);
     Bytes packed = zlibDeflate(data, 6, 0);
     resetDoubles();
     fakeOutputFile.abortAtFlush = 3;
     EXPECT_THROW(decodeFileMode(packed), FlushAborted);
-    EXPECT_GT(fakeTableMemory.liveBlocks, 0);
     fakeOutputFile.abortAtFlush = -1;
     FileModeRun run = decodeFileMode(packed);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(run.output, data);
-    EXPECT_EQ(fakeTableMemory.liveBlocks, 0);
 }
 
 }  // namespace

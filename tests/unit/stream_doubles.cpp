@@ -12,7 +12,6 @@
 
 FakeArchive fakeArchive;
 FakeOutputFile fakeOutputFile;
-FakeTableMemory fakeTableMemory;
 
 static unsigned char testWindow[WINDOW_ALLOCATION];
 static unsigned char inputBuffer[IO_BUFFER_ALLOCATION];
@@ -57,29 +56,10 @@ void flushOutputToFile()
     entryOutput.count = 0;
 }
 
-void* allocateDecodeTable(unsigned bytes)
-{
-    if (fakeTableMemory.allocations++ == fakeTableMemory.failAtAllocation) return nullptr;
-    ++fakeTableMemory.liveBlocks;
-    return std::calloc(1, bytes);
-}
-
-void releaseDecodeTable(void* block)
-{
-    --fakeTableMemory.liveBlocks;
-    std::free(block);
-}
-
-void reportNoMemory()
-{
-    throw NoMemory();
-}
-
 void resetDoubles()
 {
     fakeArchive = FakeArchive();
     fakeOutputFile = FakeOutputFile();
-    fakeTableMemory = FakeTableMemory();
     std::memset(testWindow, 0, sizeof testWindow);
     inflateWindow = testWindow;
     archiveInput = ArchiveInput();

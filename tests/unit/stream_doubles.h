@@ -1,5 +1,5 @@
 // Test doubles for what the stub supplies to the pure extraction code: the
-// file-mode refill and flush, and the decoder's table memory. Plus helpers
+// file-mode refill and flush. Plus helpers
 // that run one stream in file mode or in memory mode.
 #pragma once
 #include <cstddef>
@@ -8,8 +8,6 @@
 
 using Bytes = std::vector<unsigned char>;
 
-// Thrown by the reportNoMemory double (the stub unwinds instead).
-struct NoMemory {};
 // Thrown by the flush double when asked to, as a user abort would unwind.
 struct FlushAborted {};
 // Thrown by the readError double with the error's code (the stub reports it
@@ -31,15 +29,8 @@ struct FakeOutputFile {
     int abortAtFlush = -1;            // throw FlushAborted at this flush (0 = first)
 };
 
-struct FakeTableMemory {
-    int liveBlocks = 0;
-    int allocations = 0;
-    int failAtAllocation = -1;  // return null for this allocation (0 = first)
-};
-
 extern FakeArchive fakeArchive;
 extern FakeOutputFile fakeOutputFile;
-extern FakeTableMemory fakeTableMemory;
 
 // Fresh zero-filled window, empty doubles, zero counters.
 void resetDoubles();

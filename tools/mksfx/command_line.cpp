@@ -3,10 +3,9 @@
 #include "run_option.h"
 #include "sfx_build.h"
 #include "span_build.h"
+#include "platform.h"
 #include "stub_identity.h"
 #include "base/stub_header.h"
-#include <unistd.h>
-#include <filesystem>
 
 static const char USAGE[] =
     "usage: mksfx [options] -o OUT.exe INPUT\n"
@@ -98,14 +97,6 @@ static const FlagOption FLAG_OPTIONS[] = {
     {"--ok-cancel", SFX_STARTUP_OKCANCEL},
     {"--crc-after-headers", SFX_CRC_AFTER_HEADERS},
 };
-
-std::string ownFolder()
-{
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw BuildError("cannot find the folder of mksfx; name the stub with --stub");
-    return self.parent_path().string();
-}
 
 bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
 {
@@ -230,7 +221,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
                          std::to_string(PASSWORD_MAX));
     checkIdentity(options.identity);
     checkInstallerOptions(options, haveFolder, haveRun, haveSilentRun, cleanup);
-    if (!haveStub) options.stubPath = ownFolder() + "/sfxstub.exe";
+    if (!haveStub) options.stubPath = joinPath(ownFolder(), "sfxstub.exe");
     return true;
 }
 

@@ -7,9 +7,6 @@
 // non-zero result. Returns the process exit code.
 int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err);
 
-// The folder that holds the running program, from /proc/self/exe.
-std::string ownFolder();
-
 // Takes argv[i] when it is option `name`, with its value: "--name VALUE" or
 // "--name=VALUE". Throws BuildError when the value is missing.
 bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value);

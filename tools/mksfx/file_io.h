@@ -1,13 +1,14 @@
 // Reading the inputs by offset and writing the output under a temporary name,
 // so that a failed build never leaves a half-written file behind.
 #pragma once
+#include "platform.h"
 #include <stdint.h>
 #include <string>
 #include <vector>
 
 // An input file opened for reads at any offset. Closed by its destructor.
 struct InputFile {
-    int fd = -1;
+    FileHandle handle = NO_FILE;
     uint64_t size = 0;
     std::string path;
 
@@ -25,7 +26,7 @@ std::vector<uint8_t> readWholeFile(const std::string& path);
 // The output as it is being written: a temporary file beside the final name.
 // Unless commitOutput renamed it into place, the destructor removes it.
 struct OutputFile {
-    int fd = -1;
+    FileHandle handle = NO_FILE;
     uint64_t written = 0;
     std::string tempPath;
     std::string finalPath;
@@ -40,7 +41,10 @@ void createOutput(OutputFile& file, const std::string& finalPath);
 void writeBytes(OutputFile& file, const uint8_t* bytes, size_t count);
 void writeBytes(OutputFile& file, const std::vector<uint8_t>& bytes);
 void copyRange(OutputFile& file, const InputFile& input, uint64_t offset, uint64_t length);
-// Flushes, makes the file executable as the umask allows, renames it into place.
+// Overwrites bytes written before, at offset from the file's start.
+void rewriteBytes(OutputFile& file, uint64_t offset, const std::vector<uint8_t>& bytes);
+// Flushes, makes the file executable as the umask allows (on Linux), and
+// renames it into place, replacing a file of that name.
 void commitOutput(OutputFile& file);
 
 // A temporary file path that is removed when this goes out of scope.

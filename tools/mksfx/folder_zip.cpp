@@ -1,78 +1,79 @@
 #include "folder_zip.h"
 #include "build_error.h"
-#include <sys/stat.h>
-#include <zip.h>
+#include "platform.h"
+#include "zip_writer.h"
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
-namespace fs = std::filesystem;
-
-struct FolderItem {
-    std::string name;   // relative, '/'-separated
-    fs::path path;
+// One file or folder below the input folder.
+struct FolderFile {
+    std::string name;   // relative, '/'-separated; a folder's ends in '/'
+    std::string path;
     bool isFolder;
+    int64_t modified;
 };
 
-static std::vector<FolderItem> listFolder(const fs::path& root)
+static void listFolder(const std::string& folder, const std::string& prefix, std::vector<FolderFile>& files)
 {
-    std::vector<FolderItem> items;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, error), end;
-    if (error) throw BuildError("cannot read folder " + root.string() + ": " + error.message());
-    for (; walk != end; walk.increment(error)) {
-        if (error) throw BuildError("cannot read folder " + root.string() + ": " + error.message());
-        fs::file_status status = walk->symlink_status();
-        std::string name = walk->path().lexically_relative(root).generic_string();
-        if (fs::is_directory(status)) items.push_back({name + "/", walk->path(), true});
-        else if (fs::is_regular_file(status)) items.push_back({name, walk->path(), false});
-        else throw BuildError("cannot pack " + walk->path().string() + ": not a regular file or folder");
+    for (const FolderItem& item : readFolder(folder)) {
+        std::string path = joinPath(folder, item.name);
+        if (item.kind == PATH_OTHER) throw BuildError("cannot pack " + path + ": not a regular file or folder");
+        bool isFolder = item.kind == PATH_FOLDER;
+        std::string name = prefix + item.name + (isFolder ? "/" : "");
+        files.push_back({name, path, isFolder, item.modified});
+        if (isFolder) listFolder(path, name, files);
     }
-    if (error) throw BuildError("cannot read folder " + root.string() + ": " + error.message());
-    std::sort(items.begin(), items.end(), [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
-    return items;
 }
 
-static std::string zipErrorText(zip_t* archive)
+// The calendar time in UTC, for SOURCE_DATE_EPOCH: the days since 1970
+// counted into years of 400, 100, 4 and 1, each starting on 1 March.
+static LocalTime universalTimeOf(int64_t seconds)
 {
-    return zip_strerror(archive);
+    int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    int64_t dayOfEra = days - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
 }
 
-void zipFolder(const std::string& folder, const std::string& zipPath, const std::string& password)
+// SOURCE_DATE_EPOCH, when set, gives every entry its time (in UTC), so that
+// a build does not depend on when the files were touched.
+static bool fixedTime(DosTime& time)
 {
-    std::vector<FolderItem> items = listFolder(folder);
-    if (items.empty()) throw BuildError("the folder " + folder + " is empty");
+    std::string value;
+    if (!environmentVariable("SOURCE_DATE_EPOCH", value)) return false;
+    if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789") != std::string::npos)
+        throw BuildError("SOURCE_DATE_EPOCH must be a number of seconds since 1970, not \"" + value + "\"");
+    time = dosTimeOf(universalTimeOf(std::stoll(value)));
+    return true;
+}
 
-    int error = 0;
-    zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) throw BuildError("cannot create a temporary zip " + zipPath);
-    try {
-        for (const FolderItem& item : items) {
-            zip_int64_t index;
-            if (item.isFolder) {
-                index = zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_GUESS);
-            } else {
-                zip_source_t* source = zip_source_file(archive, item.path.c_str(), 0, -1);
-                if (!source) throw BuildError("cannot read " + item.path.string() + ": " + zipErrorText(archive));
-                index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_GUESS);
-                if (index < 0) zip_source_free(source);
-                else if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0)
-                    throw BuildError("cannot pack " + item.path.string() + ": " + zipErrorText(archive));
-                else if (!password.empty() &&
-                         zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
-                    throw BuildError("cannot encrypt " + item.path.string() + ": " + zipErrorText(archive));
-            }
-            if (index < 0) throw BuildError("cannot pack " + item.path.string() + ": " + zipErrorText(archive));
-            // Folder entries would otherwise carry the current time.
-            struct stat info;
-            if (stat(item.path.c_str(), &info) != 0 ||
-                zip_file_set_mtime(archive, zip_uint64_t(index), info.st_mtime, 0) != 0)
-                throw BuildError("cannot read the time of " + item.path.string());
-        }
-        if (zip_close(archive) != 0) throw BuildError("cannot write a temporary zip: " + zipErrorText(archive));
-    } catch (...) {
-        zip_discard(archive);
-        throw;
+void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncryption encryption,
+               const std::string& password)
+{
+    std::vector<FolderFile> files;
+    listFolder(folder, "", files);
+    if (files.empty()) throw BuildError("the folder " + folder + " is empty");
+    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+
+    DosTime fixed;
+    bool timeIsFixed = fixedTime(fixed);
+    std::unique_ptr<EntrySeal> seal = makeEntrySeal(encryption, password);
+    ZipWriter writer;
+    startZip(writer, zipPath);
+    for (const FolderFile& file : files) {
+        DosTime time = timeIsFixed ? fixed : dosTimeOf(localTimeOf(file.modified));
+        if (file.isFolder) addFolderEntry(writer, file.name, time);
+        else addFileEntry(writer, file.name, file.path, time, seal.get());
     }
+    finishZip(writer);
 }

@@ -1,10 +1,14 @@
 // Zips a folder so that it can be built like any other input zip.
 #pragma once
+#include "zip_writer.h"
 #include <string>
 
 // Writes a deflated zip of everything below folder to zipPath: folder entries
-// included, names with '/' separators, in byte order of their names so that
-// the same folder always gives the same archive. Anything but regular files
-// and folders (links, devices) is refused, and so is a folder with nothing in it.
-// A non-empty password encrypts every file entry with traditional zip encryption.
-void zipFolder(const std::string& folder, const std::string& zipPath, const std::string& password);
+// included, names with '/' separators, in byte order of their UTF-8 names, so
+// that the same folder always gives the same archive on every platform. Each
+// entry takes the time of its file or folder, or SOURCE_DATE_EPOCH when that
+// is set. Anything but regular files and folders (links, devices) is refused,
+// and so is a folder with nothing in it. Every file entry is sealed with the
+// encryption and password given (none with ENCRYPTION_NONE).
+void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncryption encryption,
+               const std::string& password);

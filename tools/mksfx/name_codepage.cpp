@@ -1,17 +1,7 @@
 #include "name_codepage.h"
 #include "build_error.h"
 #include "entry_checks.h"
-#include <errno.h>
-#include <iconv.h>
-
-// Closed by its destructor.
-struct Converter {
-    iconv_t cd = iconv_t(-1);
-    ~Converter()
-    {
-        if (cd != iconv_t(-1)) iconv_close(cd);
-    }
-};
+#include "platform.h"
 
 // The length of the UTF-8 sequence that starts at name[at], or 0 when the
 // bytes there are no UTF-8 sequence.
@@ -31,37 +21,25 @@ static BuildError refusedName(const std::string& what, const std::string& why)
     return BuildError(what + ": " + why);
 }
 
-static void openConverter(Converter& converter, unsigned codePage)
-{
-    std::string target = "CP" + std::to_string(codePage);
-    converter.cd = iconv_open(target.c_str(), "UTF-8");
-    if (converter.cd == iconv_t(-1)) throw BuildError("code page " + std::to_string(codePage) + " is not known");
-}
-
 // One character at a time, so that a double-byte character whose second
 // byte is '\\' or '/' shows: the stub would split the name there. `what`
 // names the text in a refusal.
-static std::string convertName(Converter& converter, const std::string& name, unsigned codePage,
+static std::string convertName(CodePageConverter& converter, const std::string& name, unsigned codePage,
                                const std::string& what)
 {
     std::string converted;
     for (size_t at = 0; at < name.size();) {
         size_t length = sequenceLength(name, at);
         if (length == 0) throw refusedName(what, "the name is not valid UTF-8");
-        char out[8];
-        char* in = const_cast<char*>(name.data() + at);
-        char* put = out;
-        size_t inLeft = length, outLeft = sizeof out;
-        iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(converter.cd, &in, &inLeft, &put, &outLeft) == size_t(-1))
+        std::string out;
+        if (!converter.convert(name.data() + at, length, out))
             throw refusedName(what, "code page " + std::to_string(codePage) + " cannot hold the character \"" +
                                         name.substr(at, length) + "\" (see --codepage)");
-        size_t produced = size_t(put - out);
-        for (size_t i = 1; i < produced; ++i)
+        for (size_t i = 1; i < out.size(); ++i)
             if (out[i] == '\\' || out[i] == '/')
                 throw refusedName(what, "in code page " + std::to_string(codePage) + " the character \"" +
                                             name.substr(at, length) + "\" holds a path separator byte");
-        converted.append(out, produced);
+        converted += out;
         at += length;
     }
     return converted;
@@ -69,8 +47,7 @@ static std::string convertName(Converter& converter, const std::string& name, un
 
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
-    Converter converter;
-    openConverter(converter, codePage);
+    CodePageConverter converter(codePage);
     for (ZipEntry& entry : archive.entries) {
         if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) continue;
         entry.name = convertName(converter, entry.name, codePage, "entry \"" + printableName(entry.name) + "\"");
@@ -80,7 +57,6 @@ void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8
 
 std::string textToCodePage(const std::string& text, unsigned codePage, const std::string& what)
 {
-    Converter converter;
-    openConverter(converter, codePage);
+    CodePageConverter converter(codePage);
     return convertName(converter, text, codePage, what);
 }

@@ -8,7 +8,7 @@ const unsigned DEFAULT_CODE_PAGE = 1252;
 
 // Converts every UTF-8 name (bit 11 set, or every name when allUtf8) into
 // the Windows code page and clears bit 11; other names stay byte for byte.
-// Throws BuildError for a code page iconv does not know, and, naming the
+// Throws BuildError for a code page the system does not know, and, naming the
 // entry, for a name that is no UTF-8 or that the code page cannot hold.
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8);
 

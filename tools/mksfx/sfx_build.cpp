@@ -3,11 +3,11 @@
 #include "entry_checks.h"
 #include "file_io.h"
 #include "folder_zip.h"
+#include "platform.h"
 #include "run_option.h"
 #include "zip_reader.h"
 #include "zip_rewrite.h"
 #include "base/stub_header.h"
-#include <filesystem>
 
 // Any non-zero value marks the file as finished.
 const uint16_t SFX_COMPLETE = 1;
@@ -39,15 +39,16 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
 
 static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(options.input, error)) throw BuildError("no such file or folder: " + options.input);
-    if (!std::filesystem::is_directory(options.input, error)) {
+    PathKind kind = pathKind(options.input);
+    if (kind == PATH_MISSING) throw BuildError("no such file or folder: " + options.input);
+    if (kind != PATH_FOLDER) {
         if (!options.password.empty())
             throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
         return options.input;
     }
     createTempPath(folderZip, "mksfx-folder-");
-    zipFolder(options.input, folderZip.path, options.password);
+    zipFolder(options.input, folderZip.path, options.password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL,
+              options.password);
     return folderZip.path;
 }
 
@@ -57,10 +58,8 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     applyIdentity(build.stub, options.identity);
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
-    // A folder's names come from the file system, as UTF-8, whatever bit 11
-    // libzip chose for them.
-    std::error_code error;
-    convertNamesToCodePage(build.archive, options.codePage, std::filesystem::is_directory(options.input, error));
+    // A folder's names come from the file system, as UTF-8.
+    convertNamesToCodePage(build.archive, options.codePage, pathKind(options.input) == PATH_FOLDER);
     build.totalUncompressed = checkArchive(build.archive);
     // The programs are looked up among the names as the stub will see them.
     SfxSettings settings = options.settings;

@@ -3,10 +3,10 @@
 #include "entry_checks.h"
 #include "file_io.h"
 #include "le_bytes.h"
+#include "platform.h"
 #include "zip_rewrite.h"
 #include "base/stub_header.h"
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 const unsigned SPANNING_MARKER_SIZE = 4;
@@ -167,7 +167,8 @@ std::string diskLabel(unsigned disk)
 // The name the stub asks for a .ZIP volume: the self-extractor's, with ".ZIP".
 static std::string zipVolumeName(const std::string& exeName)
 {
-    return std::filesystem::path(exeName).stem().string() + ".ZIP";
+    size_t dot = exeName.find_last_of('.');
+    return (dot == std::string::npos || dot == 0 ? exeName : exeName.substr(0, dot)) + ".ZIP";
 }
 
 static void writeVolume(OutputFile& output, const InputFile& input, const Volume& volume)
@@ -202,25 +203,22 @@ std::vector<std::string> buildSpannedSet(const BuildOptions& options)
     std::vector<uint8_t> prefix = makeSfxPrefix(build.stub, build.settingsBlock, exeVolumes ? volumes[0].size : 0, 0,
                                                 build.totalUncompressed, build.flags);
 
-    std::filesystem::path output(options.output);
-    std::filesystem::path folder = output.parent_path();
-    std::string exeName = output.filename().string();
+    std::string folder = parentPath(options.output);
+    std::string exeName = lastComponent(options.output);
     std::vector<std::string> disks;
     std::vector<std::unique_ptr<OutputFile>> files;
     for (size_t i = 0; i < volumes.size(); ++i) {
-        std::filesystem::path disk = folder / ("disk" + std::to_string(i + 1));
-        std::error_code error;
-        std::filesystem::create_directories(disk, error);
-        if (error) throw BuildError("cannot create the folder " + disk.string() + ": " + error.message());
-        disks.push_back(disk.string());
+        std::string disk = joinPath(folder, "disk" + std::to_string(i + 1));
+        createFolders(disk);
+        disks.push_back(disk);
         if (i == 0 && !exeVolumes) {
             files.push_back(std::make_unique<OutputFile>());
-            createOutput(*files.back(), (disk / exeName).string());
+            createOutput(*files.back(), joinPath(disk, exeName));
             writeBytes(*files.back(), prefix);
         }
         files.push_back(std::make_unique<OutputFile>());
         OutputFile& file = *files.back();
-        createOutput(file, (disk / (exeVolumes ? exeName : zipVolumeName(exeName))).string());
+        createOutput(file, joinPath(disk, exeVolumes ? exeName : zipVolumeName(exeName)));
         if (i == 0 && exeVolumes) writeBytes(file, prefix);
         writeVolume(file, input, volumes[i]);
     }

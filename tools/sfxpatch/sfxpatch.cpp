@@ -18,6 +18,7 @@
 #include "tools/mksfx/command_line.h"
 #include "tools/mksfx/file_io.h"
 #include "tools/mksfx/le_bytes.h"
+#include "tools/mksfx/platform.h"
 #include "tools/mksfx/sfx_build.h"
 #include "tools/mksfx/zip_reader.h"
 #include "base/stub_header.h"
@@ -128,7 +129,7 @@ static uint32_t shiftArchive(std::vector<uint8_t>& zip, uint32_t base, uint64_t&
 
 static int rawArchive(int argc, char** argv)
 {
-    std::string zipPath, output, stubPath = ownFolder() + "/sfxstub.exe";
+    std::string zipPath, output, stubPath = joinPath(ownFolder(), "sfxstub.exe");
     uint32_t flags = 0;
     SfxSettings settings;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -1,0 +1,212 @@
+#include "zip_writer.h"
+#include "build_error.h"
+#include "entry_checks.h"
+#include "platform.h"
+#include "zip_rewrite.h"
+#include "decode/zip_cipher.h"
+#include "decode/crc32.h"
+#include "extract/encryption_header.h"
+#include <zlib.h>
+
+// Made by and needing zip 2.0 (deflate, traditional encryption) on MS-DOS:
+// the external attributes are plain DOS attributes, free of any user or umask.
+const uint16_t ZIP_VERSION_20 = 20;
+const uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
+const size_t READ_CHUNK = 1 << 16;
+const int DEFLATE_LEVEL = 9;
+const int DEFLATE_RAW_WINDOW = -15;   // negative: raw deflate, 32 KiB window
+const int DEFLATE_MEMORY_LEVEL = 8;
+const uint64_t ZIP_OFFSET_LIMIT = 0xFFFFFFFFu;
+
+// Traditional zip encryption: twelve header bytes, eleven random and the
+// check byte, then every data byte, all run through the keys the password
+// set up. With bit 3 set the check byte is the high byte of the DOS time, so
+// the data can be sealed before its CRC is known.
+class TraditionalSeal : public EntrySeal {
+public:
+    explicit TraditionalSeal(const std::string& password) : password(password) {}
+
+    void markEntry(ZipEntry& entry) override
+    {
+        entry.gpFlags |= ZIP_FLAG_ENCRYPTED | ZIP_FLAG_DESCRIPTOR;
+    }
+
+    std::vector<uint8_t> openEntry(const ZipEntry& entry) override
+    {
+        buildCrcTable();
+        initCipherKeys(password.c_str());
+        std::vector<uint8_t> header(ENCRYPTION_HEADER_SIZE);
+        randomBytes(header.data(), ENCRYPTION_HEADER_SIZE - 1);
+        header.back() = uint8_t(entry.modTime >> 8);
+        sealBytes(header.data(), header.size());
+        return header;
+    }
+
+    void sealBytes(uint8_t* bytes, size_t count) override
+    {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t plain = bytes[i];
+            bytes[i] = uint8_t(plain ^ keystreamByte());
+            updateCipherKeys(plain);
+        }
+    }
+
+    std::vector<uint8_t> closeEntry(ZipEntry&) override { return {}; }
+
+private:
+    std::string password;
+};
+
+std::unique_ptr<EntrySeal> makeEntrySeal(EntryEncryption encryption, const std::string& password)
+{
+    switch (encryption) {
+    case ENCRYPTION_NONE: return nullptr;
+    case ENCRYPTION_TRADITIONAL: return std::make_unique<TraditionalSeal>(password);
+    }
+    return nullptr;
+}
+
+DosTime dosTimeOf(const LocalTime& local)
+{
+    if (local.year < 1980) return {0, uint16_t(1 << 5 | 1)};
+    if (local.year > 2107) return {uint16_t(23 << 11 | 59 << 5 | 29), uint16_t(127 << 9 | 12 << 5 | 31)};
+    return {uint16_t(local.hour << 11 | local.minute << 5 | local.second / 2),
+            uint16_t((local.year - 1980) << 9 | local.month << 5 | local.day)};
+}
+
+static bool isAscii(const std::string& name)
+{
+    for (char c : name)
+        if ((unsigned char)c >= 0x80) return false;
+    return true;
+}
+
+static ZipEntry newEntry(const std::string& name, DosTime time)
+{
+    ZipEntry entry;
+    entry.versionMadeBy = ZIP_VERSION_20;
+    entry.versionNeeded = ZIP_VERSION_20;
+    entry.gpFlags = isAscii(name) ? 0 : ZIP_FLAG_UTF8;
+    entry.modTime = time.time;
+    entry.modDate = time.date;
+    entry.name = name;
+    return entry;
+}
+
+static void checkOffset(const ZipWriter& writer)
+{
+    if (writer.output.written > ZIP_OFFSET_LIMIT)
+        throw BuildError("the folder's zip would be larger than 4 GiB, where zip offsets end");
+}
+
+void startZip(ZipWriter& writer, const std::string& path)
+{
+    createOutput(writer.output, path);
+}
+
+void addFolderEntry(ZipWriter& writer, const std::string& name, DosTime time)
+{
+    ZipEntry entry = newEntry(name, time);
+    entry.method = ZIP_METHOD_STORED;
+    entry.externalAttributes = DOS_ATTRIBUTE_FOLDER;
+    writer.localOffsets.push_back(writer.output.written);
+    writeBytes(writer.output, localRecordHeader(entry));
+    writer.entries.push_back(entry);
+    checkOffset(writer);
+}
+
+// Owns a deflate stream; ends it on every path.
+struct Deflater {
+    z_stream stream = {};
+    bool started = false;
+    ~Deflater()
+    {
+        if (started) deflateEnd(&stream);
+    }
+};
+
+// Deflates the file's bytes into the output, sealed when asked, and returns
+// the number of bytes written; entry receives the CRC and the size.
+static uint64_t writeDeflated(ZipWriter& writer, const InputFile& file, ZipEntry& entry, EntrySeal* seal)
+{
+    Deflater deflater;
+    if (deflateInit2(&deflater.stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_RAW_WINDOW, DEFLATE_MEMORY_LEVEL,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw BuildError("cannot start deflate for " + file.path);
+    deflater.started = true;
+    std::vector<uint8_t> in(READ_CHUNK), out(READ_CHUNK);
+    uint64_t read = 0, written = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        size_t step = file.size - read < READ_CHUNK ? size_t(file.size - read) : READ_CHUNK;
+        if (readFileAt(file.handle, file.path, read, in.data(), step) != step)
+            throw BuildError("the file " + file.path + " became shorter while it was read");
+        read += step;
+        crc = crc32(crc, in.data(), uInt(step));
+        flush = read == file.size ? Z_FINISH : Z_NO_FLUSH;
+        deflater.stream.next_in = in.data();
+        deflater.stream.avail_in = uInt(step);
+        do {
+            deflater.stream.next_out = out.data();
+            deflater.stream.avail_out = uInt(out.size());
+            if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR) throw BuildError("deflate failed on " + file.path);
+            size_t produced = out.size() - deflater.stream.avail_out;
+            if (seal) seal->sealBytes(out.data(), produced);
+            writeBytes(writer.output, out.data(), produced);
+            written += produced;
+        } while (deflater.stream.avail_out == 0);
+        checkOffset(writer);
+    }
+    entry.crc32 = uint32_t(crc);
+    entry.uncompressedSize = uint32_t(file.size);
+    return written;
+}
+
+void addFileEntry(ZipWriter& writer, const std::string& name, const std::string& path, DosTime time, EntrySeal* seal)
+{
+    InputFile file;
+    openInput(file, path);
+    if (file.size > 0xFFFFFFFFu) throw BuildError("the file " + path + " is 4 GiB or larger; zip without ZIP64 holds less");
+    ZipEntry entry = newEntry(name, time);
+    entry.method = ZIP_METHOD_DEFLATED;
+    if (seal) seal->markEntry(entry);
+
+    // The local header goes first with its sizes and CRC still zero, and is
+    // written again, just as long, once the data is behind it.
+    uint64_t localOffset = writer.output.written;
+    writeBytes(writer.output, localRecordHeader(entry));
+    uint64_t compressed = 0;
+    if (seal) {
+        std::vector<uint8_t> header = seal->openEntry(entry);
+        writeBytes(writer.output, header);
+        compressed += header.size();
+    }
+    compressed += writeDeflated(writer, file, entry, seal);
+    if (seal) {
+        std::vector<uint8_t> trailer = seal->closeEntry(entry);
+        writeBytes(writer.output, trailer);
+        compressed += trailer.size();
+    }
+    checkOffset(writer);
+    entry.compressedSize = uint32_t(compressed);
+    rewriteBytes(writer.output, localOffset, localRecordHeader(entry));
+    if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry));
+    writer.localOffsets.push_back(localOffset);
+    writer.entries.push_back(entry);
+}
+
+void finishZip(ZipWriter& writer)
+{
+    if (writer.entries.size() >= 0xFFFF)
+        throw BuildError("the folder holds " + std::to_string(writer.entries.size()) +
+                         " files and folders; at most 65534 are supported");
+    uint64_t centralOffset = writer.output.written;
+    for (size_t i = 0; i < writer.entries.size(); ++i)
+        writeBytes(writer.output, centralRecord(writer.entries[i], uint32_t(writer.localOffsets[i])));
+    checkOffset(writer);
+    writeBytes(writer.output, endRecord(uint16_t(writer.entries.size()), uint32_t(writer.output.written - centralOffset),
+                                        uint32_t(centralOffset), {}));
+    checkOffset(writer);
+    commitOutput(writer.output);
+}
