@@ -57,12 +57,29 @@ static bool namesDevice(const char* start, const char* end)
     return false;
 }
 
+bool isLeadByte(const LeadBytes& leadBytes, unsigned char byte)
+{
+    return (leadBytes.bits[byte / 8] >> (byte % 8)) & 1;
+}
+
+void markLeadByte(LeadBytes& leadBytes, unsigned char byte)
+{
+    leadBytes.bits[byte / 8] = static_cast<unsigned char>(leadBytes.bits[byte / 8] | 1 << (byte % 8));
+}
+
+// No double-byte code page has a trail byte below 0x40, where ':' and every
+// reserved character but '|' lie: such a byte after a lead byte is tested.
+static bool isTrailByte(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x40;
+}
+
 static bool isReservedCharacter(char c)
 {
     return c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
 }
 
-NameFault entryNameFault(const char* name, unsigned length)
+NameFault entryNameFault(const char* name, unsigned length, const LeadBytes& leadBytes)
 {
     const char* end = name + length;
     for (const char* c = name; c < end; ++c)
@@ -72,9 +89,16 @@ NameFault entryNameFault(const char* name, unsigned length)
     if (name == end) return NAME_EMPTY;
     if (isPathSeparator(*name)) return NAME_ABSOLUTE;
     for (const char* c = name; c < end; ++c) {
+        if (isLeadByte(leadBytes, static_cast<unsigned char>(*c)) && c + 1 < end && isTrailByte(c[1])) {
+            ++c;
+            continue;
+        }
         if (*c == ':') return NAME_COLON;
         if (isReservedCharacter(*c)) return NAME_RESERVED_CHARACTER;
     }
+    // The separator tests and the component tests below stay byte-wise: they
+    // see every separator Windows sees (a trail byte '\\' included) and more,
+    // so a name can only be refused more often for it, never slip past.
     const char* component = name;
     for (;;) {
         const char* componentEnd = component;

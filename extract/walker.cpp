@@ -45,12 +45,22 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// The lead bytes of the ANSI code page, in which the file calls read names;
+// taken from Windows at the start of every run.
+static LeadBytes ansiLeadBytes;
+
+static void readAnsiLeadBytes()
+{
+    for (unsigned byte = 0; byte < 256; ++byte)
+        if (IsDBCSLeadByte(static_cast<BYTE>(byte))) markLeadByte(ansiLeadBytes, static_cast<unsigned char>(byte));
+}
+
 // Nothing is created for an entry whose name could land outside the unzip
 // folder, or that names no file: the whole run is refused. Every stored byte
 // counts, so a NUL cannot end the name early.
 static void refuseUnsafeName()
 {
-    if (entryNameFault(entryName, localEntryHeader.nameLength) != NAME_SAFE)
+    if (entryNameFault(entryName, localEntryHeader.nameLength, ansiLeadBytes) != NAME_SAFE)
         reportNamed(MSG_UNSAFE_NAME, currentName);
 }
 
@@ -149,6 +159,7 @@ int runExtraction()
         meterMark = 0;
         filesDone = 0;
         forgetTargetFolders();
+        readAnsiLeadBytes();
         positionInput();
         walkArchive();
     } else {

@@ -242,6 +242,9 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     // taken, like a relative folder, from the self-extractor's folder.
     bool logFits = readSilentSwitch(arguments);
     frontEnd = silentMode ? &silentFrontEnd : &dialogFrontEnd;
+    // Before any file is opened, the log included: a log on an empty
+    // removable drive must fail quietly, not raise Windows' own box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearch();
     createSubstituteFont();
     waitCursor = LoadCursorA(0, IDC_WAIT);
@@ -249,7 +252,6 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     enterOwnFolder();
     if (!logFits || !openLog()) return UNWIND_FAIL;
     instance = module;
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     windowsVersion = GetVersion();
     loadShell();
     captionText = allocateText(CAPTION_TEXT_SIZE);

@@ -28,6 +28,10 @@ add_executable(archiver-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/archiver_
 target_compile_options(archiver-standin PRIVATE -Wall -Wextra)
 target_link_options(archiver-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
 
+add_executable(call-order-probe ${CMAKE_SOURCE_DIR}/tests/driver/call_order_probe.cpp)
+target_compile_options(call-order-probe PRIVATE -Wall -Wextra)
+target_link_options(call-order-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+
 add_executable(installer-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/installer_standin.cpp)
 target_compile_options(installer-standin PRIVATE -Wall -Wextra)
 target_link_options(installer-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})

@@ -28,6 +28,11 @@ int meterFontHeight(int dotsPerInch)
     return dotsPerInch * -static_cast<int>(METER_POINT_SIZE) / 72;
 }
 
+unsigned char meterFontCharset(unsigned ansiCodePage)
+{
+    return ansiCodePage == METER_SHIFT_JIS_CODE_PAGE ? METER_SHIFT_JIS_CHARSET : METER_DEFAULT_CHARSET;
+}
+
 int meterTextTop(int height, int textHeight)
 {
     return (height - textHeight) >> 2;

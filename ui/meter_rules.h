@@ -23,5 +23,14 @@ int meterSplitPoint(int width, uint16_t position, uint16_t range);
 // The font's character height (negative) for a screen of dotsPerInch.
 int meterFontHeight(int dotsPerInch);
 
+const unsigned METER_SHIFT_JIS_CODE_PAGE = 932;
+const unsigned char METER_SHIFT_JIS_CHARSET = 128;  // SHIFTJIS_CHARSET
+const unsigned char METER_DEFAULT_CHARSET = 1;      // DEFAULT_CHARSET
+
+// The character set the meter font asks for under the ANSI code page: the
+// Japanese one only where the system is Japanese. Asked for elsewhere, it
+// may give a font without Latin letters, and the text shows as empty boxes.
+unsigned char meterFontCharset(unsigned ansiCodePage);
+
 // Top of the text line: a quarter of the height the text leaves spare.
 int meterTextTop(int height, int textHeight);

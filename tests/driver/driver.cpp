@@ -32,6 +32,11 @@
 //   release VK            lets key VK go again
 //   screenshot FILE       saves the current window's screen area as a 24-bit
 //                         BMP; prints `screenshot FILE WxH`
+//   screenshot-control ID FILE  the same for the client area of control ID
+//   render-text FACE CHARSET PIXELS TEXT FILE  draws TEXT in black on white in
+//                         the font a LOGFONT asks for with face FACE, character
+//                         set CHARSET and height -PIXELS (all else 0), with a
+//                         4-pixel margin, into a BMP; prints `rendered FILE WxH`
 //   answer-boxes SECONDS  for SECONDS, answers every box of any other process as
 //                         it appears: a message box (a dialog with a 0xFFFF
 //                         text) or a dialog with an owner. Prints a `box` line
@@ -58,6 +63,7 @@
 //   box "TITLE" "TEXT" icon|no-icon BUTTON-ID... answered ID
 //   gone
 //   screenshot FILE WxH
+//   rendered FILE WxH
 //   exit CODE
 //   error STEP: WHAT
 //
@@ -573,11 +579,44 @@ void stepAnswerBoxes(DWORD limitMs)
 const DWORD SCREENSHOT_SETTLE_MS = 500;
 
 // The window's area of the screen, as the user would see it.
-void stepScreenshot(const std::wstring& step, const std::wstring& path)
+// Saves the bitmap (selected into no DC) as a 24-bit BMP file.
+void saveBitmap(const std::wstring& step, HDC memory, HBITMAP bitmap, int width, int height,
+                const std::wstring& path)
 {
-    needWindow(step);
-    RECT rect;
-    GetWindowRect(currentWindow, &rect);
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;  // bottom-up, as BMP files store rows
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    DWORD rowBytes = ((DWORD)width * 3 + 3) & ~3u;
+    info.biSizeImage = rowBytes * height;
+    std::vector<BYTE> pixels(info.biSizeImage);
+    int rows = GetDIBits(memory, bitmap, 0, height, pixels.data(), (BITMAPINFO*)&info, DIB_RGB_COLORS);
+    if (rows != height)
+        fail(step, L"could not read the picture");
+
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        fail(step, L"cannot create " + quoted(path));
+    DWORD written = 0;
+    bool ok = WriteFile(out, &file, sizeof file, &written, nullptr) && written == sizeof file
+        && WriteFile(out, &info, sizeof info, &written, nullptr) && written == sizeof info
+        && WriteFile(out, pixels.data(), info.biSizeImage, &written, nullptr) && written == info.biSizeImage;
+    CloseHandle(out);
+    if (!ok)
+        fail(step, L"cannot write " + quoted(path));
+}
+
+// Saves the screen's pixels in rect (screen coordinates) after the current
+// window has repainted.
+void saveScreenArea(const std::wstring& step, const RECT& rect, const std::wstring& path)
+{
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
@@ -596,39 +635,61 @@ void stepScreenshot(const std::wstring& step, const std::wstring& path)
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     SelectObject(memory, previous);
-
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;  // bottom-up, as BMP files store rows
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    DWORD rowBytes = ((DWORD)width * 3 + 3) & ~3u;
-    info.biSizeImage = rowBytes * height;
-    std::vector<BYTE> pixels(info.biSizeImage);
-    int rows = GetDIBits(memory, bitmap, 0, height, pixels.data(), (BITMAPINFO*)&info, DIB_RGB_COLORS);
+    saveBitmap(step, memory, bitmap, width, height, path);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (rows != height)
-        fail(step, L"could not read the screen");
-
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;  // "BM"
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + info.biSizeImage;
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        fail(step, L"cannot create " + quoted(path));
-    DWORD written = 0;
-    bool ok = WriteFile(out, &file, sizeof file, &written, nullptr) && written == sizeof file
-        && WriteFile(out, &info, sizeof info, &written, nullptr) && written == sizeof info
-        && WriteFile(out, pixels.data(), info.biSizeImage, &written, nullptr) && written == info.biSizeImage;
-    CloseHandle(out);
-    if (!ok)
-        fail(step, L"cannot write " + quoted(path));
     emit(L"screenshot " + path + L" " + std::to_wstring(width) + L"x" + std::to_wstring(height));
+}
+
+void stepScreenshot(const std::wstring& step, const std::wstring& path)
+{
+    needWindow(step);
+    RECT rect;
+    GetWindowRect(currentWindow, &rect);
+    saveScreenArea(step, rect, path);
+}
+
+void stepScreenshotControl(const std::wstring& step, unsigned id, const std::wstring& path)
+{
+    HWND control = needControl(step, id);
+    RECT rect;
+    GetClientRect(control, &rect);
+    MapWindowPoints(control, nullptr, (POINT*)&rect, 2);
+    saveScreenArea(step, rect, path);
+}
+
+// TEXT in black on white, in the font a LOGFONT of FACE, CHARSET and HEIGHT
+// (every other field 0) gives, with a margin of 4 pixels.
+void stepRenderText(const std::wstring& step, const std::wstring& face, unsigned charset, int height,
+                    const std::wstring& text, const std::wstring& path)
+{
+    LOGFONTW description = {};
+    description.lfHeight = height;
+    description.lfCharSet = (BYTE)charset;
+    lstrcpynW(description.lfFaceName, face.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&description);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ earlierFont = SelectObject(memory, font);
+    SIZE extent = {};
+    GetTextExtentPoint32W(memory, text.c_str(), (int)text.size(), &extent);
+    const int margin = 4;
+    int width = extent.cx + 2 * margin, rows = extent.cy + 2 * margin;
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, rows);
+    HGDIOBJ earlierBitmap = SelectObject(memory, bitmap);
+    RECT all = {0, 0, width, rows};
+    SetBkColor(memory, RGB(255, 255, 255));
+    SetTextColor(memory, RGB(0, 0, 0));
+    ExtTextOutW(memory, margin, margin, ETO_OPAQUE, &all, text.c_str(), (UINT)text.size(), nullptr);
+    SelectObject(memory, earlierBitmap);
+    SelectObject(memory, earlierFont);
+    saveBitmap(step, memory, bitmap, width, rows, path);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    emit(L"rendered " + path + L" " + std::to_wstring(width) + L"x" + std::to_wstring(rows));
 }
 
 // Wine's own request to its mount manager (include/ddk/mountmgr.h of Wine 8):
@@ -747,7 +808,7 @@ const StepShape STEP_SHAPES[] = {
     {L"wait-window", 1}, {L"wait-gone", 0}, {L"dump", 0}, {L"control", 1}, {L"text", 1},
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
     {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
-    {L"run-windowless", 1}, {L"press", 1}, {L"release", 1},
+    {L"run-windowless", 1}, {L"press", 1}, {L"release", 1}, {L"screenshot-control", 2}, {L"render-text", 5},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -814,6 +875,11 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
         stepLeftClick(step, parseNumber(arg(1), word));
     } else if (word == L"screenshot") {
         stepScreenshot(step, arg(1));
+    } else if (word == L"screenshot-control") {
+        step += L" " + arg(1);
+        stepScreenshotControl(step, parseNumber(arg(1), word), arg(2));
+    } else if (word == L"render-text") {
+        stepRenderText(step, arg(1), parseNumber(arg(2), word), -(int)parseNumber(arg(3), word), arg(4), arg(5));
     } else if (word == L"answer-boxes") {
         stepAnswerBoxes(parseSeconds(arg(1), word));
     } else if (word == L"sleep") {

@@ -58,6 +58,7 @@ def run_brixel_hands_over_or_says_why_not():
     with Workspace("archiver") as work:
         arch, arch_log = stand_in(work.path, "tools/arch.exe")
         cut, cut_log = stand_in(work.path, "tools/Brixel.exe")
+        spaced, spaced_log = stand_in(work.path, "tools/Brixel Tools/arch.exe")
         sfx = make_sfx(work("sample.exe"), SAMPLE)
         quoted_sfx = '"%s"' % win_path(sfx)
         # A program path that fits the value but leaves no room for the file's path.
@@ -66,6 +67,8 @@ def run_brixel_hands_over_or_says_why_not():
         # why, registry value, Shift held, log expected (file and its text), box expected
         cases = [
             ("quoted program and pattern", '"%s" "%%1"' % arch, False, (arch_log, '"%s" %s' % (arch, quoted_sfx)), None),
+            ("quoted program whose path holds spaces", '"%s" "%%1"' % spaced, False,
+             (spaced_log, '"%s" %s' % (spaced, quoted_sfx)), None),
             ("path cut at its first space", win_path(work("tools", "Brixel Tools", "arch.exe")) + ' "%1"', False,
              (cut_log, "%s %s" % (win_path(work("tools", "Brixel")), quoted_sfx)), None),
             ("no space: no file name", arch, False, (arch_log, arch), None),
@@ -77,7 +80,7 @@ def run_brixel_hands_over_or_says_why_not():
         ]
         try:
             for why, value, shift, log, box in cases:
-                for path in (arch_log, cut_log):
+                for path in (arch_log, cut_log, spaced_log):
                     if os.path.exists(path):
                         os.remove(path)
                 register(value)
@@ -89,7 +92,7 @@ def run_brixel_hands_over_or_says_why_not():
                         assert f.read() == log[1], why
                 else:
                     assert text is not None and text.startswith(box), (why, text)
-                    assert not os.path.exists(arch_log) and not os.path.exists(cut_log), why
+                    assert not any(os.path.exists(path) for path in (arch_log, cut_log, spaced_log)), why
         finally:
             register(None)
 

@@ -25,7 +25,8 @@ FIXTURES = os.path.join(HERE, "..", "fixtures")
 PASSWORD = "secret"
 # Option -> flag bit, as the stub defines them.
 FLAG_OPTIONS = {"--overwrite": 0x2, "--auto": 0x200, "--caption-title": 0x40000, "--question": 0x80000,
-                "--ok-cancel": 0x100000, "--crc-after-headers": 0x800}
+                "--ok-cancel": 0x100000}
+CRC_AFTER_HEADERS_FLAG = 0x800  # set unless --crc-whole-image; --crc-after-headers, which set it before, is kept
 CAPTION_FLAG = 0x10
 ASK_PASSWORD_FLAG = 0x100  # set by the builder whenever an entry is encrypted
 SECTION_CHARACTERISTICS = 0x42000040  # initialised data, discardable, read only
@@ -34,7 +35,7 @@ PAGE_SIZE = 4096  # the archive section starts on a page of the file, so a loade
 # name, input (relative to the fixtures), options, password
 CASES = [
     ("infozip", "infozip.zip", [], None),
-    ("infozip-nodirs-stored", "infozip-nodirs-stored.zip", ["--crc-after-headers"], None),
+    ("infozip-nodirs-stored", "infozip-nodirs-stored.zip", ["--crc-whole-image"], None),
     ("infozip-encrypted", "infozip-encrypted.zip", ["--overwrite"], PASSWORD),
     ("python-stored", "python-stored.zip",
      ["--folder", "C:\\Brixel test", "--message", "Unzip the test files?", "--question", "--ok-cancel"], None),
@@ -86,10 +87,12 @@ def folder_listing(root):
 
 def expected_settings(options):
     values = {"--folder": "", "--message": "", "--caption": "", "--info": ""}
-    flags = 0
+    flags = 0 if "--crc-whole-image" in options else CRC_AFTER_HEADERS_FLAG
     i = 0
     while i < len(options):
-        if options[i] in FLAG_OPTIONS:
+        if options[i] in ("--crc-whole-image", "--crc-after-headers"):
+            pass
+        elif options[i] in FLAG_OPTIONS:
             flags |= FLAG_OPTIONS[options[i]]
         else:
             values[options[i]] = options[i + 1]
@@ -255,8 +258,8 @@ def main():
     refused(mksfx, stub, ["--caption", "c" * 65, os.path.join(fixtures, "infozip.zip")],
             os.path.join(work, "refused.exe"))
 
-    if "infozip" in built and "python-stream" in built:
-        check_sfxpatch(sfxpatch, work, built["infozip"], built["python-stream"])
+    if "infozip-nodirs-stored" in built and "python-stream" in built:
+        check_sfxpatch(sfxpatch, work, built["infozip-nodirs-stored"], built["python-stream"])
 
     for failure in failures:
         print("FAIL:", failure)

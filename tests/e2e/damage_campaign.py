@@ -12,12 +12,17 @@ points, and entries grafted from another archive; some cases take two
 damages. The good ones are made by
 the builder from archives of Info-ZIP zip and python zipfile.
 
-Each runs as `OUT.exe /auto FOLDER` into a fresh folder, while the test
-driver answers every box (Cancel, else No, else OK). Each must end within
-the time limit with exit code 0, 1 or 2 and without a Wine exception; write
-nothing outside its folder; end with code 2 whenever an error box (an icon
-and only OK) was shown; and, when it ends with 0, have written no file that
-differs from what unzip writes of the good archive under the same name.
+Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
+some of the archive's files with other contents (the good self-extractors
+overwrite without asking), while the test driver answers every box (Cancel,
+else No, else OK). Each must end within the time limit with exit code 0, 1
+or 2 and without a Wine exception; write nothing outside its folder; end
+with code 2 whenever an error box (an icon and only OK) was shown; and, when
+it ends with 0, have written no file that differs from what unzip writes of
+the good archive under the same name. Files that were there before and that
+a failed run left neither as they were nor as the good archive has them
+(changed or removed by a failed entry) are counted and reported; they do
+not fail the campaign.
 
 --case K runs only case K and keeps its files in WORK_DIR/case. The
 campaign has its own Wine prefix and display in WORK_DIR/wine, whose windows
@@ -125,7 +130,8 @@ def make_goods(base):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
     goods = []
     for name, archive in zips.items():
-        exe = make_sfx(archive, os.path.join(base, name + ".exe"))
+        # Existing files are replaced without a question that the driver would cancel.
+        exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
         goods.append(Good(name, exe, reference))
     donor_zip = os.path.join(base, "donor.zip")
@@ -289,6 +295,15 @@ def make_case(seed, number, goods, donors):
     return good, bytes(data), "%s, %s" % (good.name, "; ".join(done))
 
 
+def existing_files(seed, number, good):
+    """Some of the archive's files, with contents of their own, that the
+    target folder holds before case `number` runs: {relative path: bytes}."""
+    rng = random.Random("%d:%d:existing" % (seed, number))
+    names = sorted(good.reference)
+    chosen = rng.sample(names, rng.randrange(1, len(names) + 1))
+    return {name: b"there before case %d: %s\r\n" % (number, name.encode()) for name in chosen}
+
+
 # ---- running the cases -----------------------------------------------------
 
 class Tally:
@@ -297,6 +312,7 @@ class Tally:
         self.crashes = self.hangs = self.outside = self.wrong_codes = self.differing = 0
         self.codes = {}
         self.error_boxes = 0
+        self.existing_changed = self.cases_changing_existing = 0  # reported only
 
     def problems(self):
         return self.crashes + self.hangs + self.outside + self.wrong_codes + self.differing
@@ -304,9 +320,10 @@ class Tally:
     def summary(self):
         codes = ", ".join("%s: %d" % (code, n) for code, n in sorted(self.codes.items(), key=str))
         return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d "
-                "(exit codes %s; cases with an error box %d)"
+                "(exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
+                "in %d cases (reported, not failed)"
                 % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing, codes,
-                   self.error_boxes))
+                   self.error_boxes, self.existing_changed, self.cases_changing_existing))
 
 
 class BoxWatch:
@@ -346,13 +363,18 @@ def outside_listing(case_dir, out):
     return listing
 
 
-def run_case(number, good, data, what, case_dir, watch, tally, keep=False):
+def run_case(number, good, data, what, existing, case_dir, watch, tally, keep=False):
     shutil.rmtree(case_dir, ignore_errors=True)
     os.makedirs(case_dir)
     exe = os.path.join(case_dir, "case.exe")
     with open(exe, "wb") as f:
         f.write(data)
     out = os.path.join(case_dir, "out")
+    for name, content in existing.items():
+        path = os.path.join(out, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
     before = outside_listing(case_dir, out)
     watch.ensure()
     watch.new_boxes()
@@ -386,12 +408,20 @@ def run_case(number, good, data, what, case_dir, watch, tally, keep=False):
         if code is not None and code != 2:
             tally.wrong_codes += 1
             problems.append("error box %r and exit code %s" % (errors[0][2], code))
-    if code == 0 and os.path.isdir(out):
-        files, _ = files_under(out)
-        differing = sorted(n for n, content in files.items() if n in good.reference and good.reference[n] != content)
+    files = files_under(out)[0] if os.path.isdir(out) else {}
+    if code == 0:
+        # A file there before that no entry wrote is left as it was.
+        differing = sorted(n for n, content in files.items()
+                           if n in good.reference and good.reference[n] != content and existing.get(n) != content)
         if differing:
             tally.differing += 1
             problems.append("exit code 0 with differing files %s" % differing)
+    elif code is not None:
+        changed = sorted(n for n, content in existing.items() if files.get(n) not in (content, good.reference[n]))
+        if changed:
+            tally.existing_changed += len(changed)
+            tally.cases_changing_existing += 1
+            say("case %d (%s): exit code %s, files there before changed or removed: %s" % (number, what, code, changed))
     for problem in problems:
         say("case %d (%s): %s" % (number, what, problem))
     if keep:
@@ -453,7 +483,8 @@ def main():
         numbers = [case] if case is not None else range(count)
         for number in numbers:
             good, data, what = make_case(seed, number, goods, donors)
-            run_case(number, good, data, what, os.path.join(work, "case"), watch, tally, keep=case is not None)
+            run_case(number, good, data, what, existing_files(seed, number, good), os.path.join(work, "case"), watch,
+                     tally, keep=case is not None)
             if tally.cases % 100 == 0:
                 say("... %s (%.0f s)" % (tally.summary(), time.monotonic() - began))
     finally:

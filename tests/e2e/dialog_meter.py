@@ -18,6 +18,7 @@ import zipfile
 
 from dialog_support import (ARTIFACTS, BOX, CLOSE, FOLDER, IDNO, IDOK, IDYES, MESSAGE_TEXT, METER,
                             PROGRAM_TITLE, STATUS, UNZIP, close_from_window_manager, make_sfx, main_window)
+from screen_text import as_boxes, ink, read_bmp, same_text
 from sfx_layout import read_header
 from wine_harness import bmp_to_png, driver, run_cases, start, win_path
 
@@ -28,6 +29,8 @@ BIG_SIZE = len(LINE % 0) * BIG_LINES
 SMALL_TEXT = b"a small file written after the big one\n"
 BLOCK = 100_000
 MANY_FILES = 3500
+# The meter's font as a 1252 system makes it: "MS Sans Serif", DEFAULT_CHARSET, 6 points at 96 dpi.
+METER_FACE, DEFAULT_CHARSET, METER_PIXELS = "MS Sans Serif", 1, 8
 
 
 def counted_lines():
@@ -92,6 +95,21 @@ def some_files_written(out):
     return 0 < len(os.listdir(out)) < MANY_FILES
 
 
+def meter_text_is_readable(sfx, text):
+    """The meter's text, as the screen shows it, against the same text drawn
+    in a font that has the letters; both are kept as PNG beside the screenshot."""
+    meter, reference = (os.path.join(ARTIFACTS, name) for name in ("meter_text.bmp", "meter_text_reference.bmp"))
+    seen = driver("wait-window", main_window(sfx), "screenshot-control", METER, win_path(meter),
+                  "render-text", METER_FACE, DEFAULT_CHARSET, METER_PIXELS, text, win_path(reference))
+    assert seen.code == 0, seen
+    for bmp in (meter, reference):
+        bmp_to_png(bmp, bmp[:-4] + ".png")
+    expected = ink(read_bmp(reference))
+    # The comparison itself: empty boxes in place of the letters fail it.
+    assert not same_text(as_boxes(expected), expected)
+    assert same_text(ink(read_bmp(meter)), expected), "the meter's text does not read %r" % text
+
+
 def no_lets_the_run_finish(sfx, folder):
     out = os.path.join(folder, "out-no")
     os.makedirs(ARTIFACTS, exist_ok=True)
@@ -101,6 +119,7 @@ def no_lets_the_run_finish(sfx, folder):
         bmp_to_png(bmp, os.path.join(ARTIFACTS, "dialog_meter_run.png"))
         # A large archive: the meter has replaced the status line from the start.
         assert running.controls[METER].visible and not running.controls[STATUS].visible, running
+        meter_text_is_readable(sfx, "Unzipping big.txt")
         seen = driver("wait-window", BOX, "click", IDNO, "wait-gone")
         assert seen.code == 0, seen
         # Close did not act: the run goes on to its end and reports it.

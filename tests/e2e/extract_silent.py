@@ -186,6 +186,20 @@ def log_that_cannot_be_created():
         assert sorted(os.listdir(work())) == ["a.exe", "a.zip"]
 
 
+def error_mode_is_set_before_the_log_is_opened():
+    """A log on an empty removable drive must fail quietly: Windows raises its
+    own "no disk" box unless the error mode says otherwise. Wine shows no such
+    box, so the order of the two calls is watched through the debugger."""
+    with Workspace("silent") as work:
+        exe = make_sfx(write_zip(work("a.zip"), SAMPLE), work("a.exe"))
+        line = " ".join([quoted(win_path(exe)), "-silent", quoted(win_path(work("out"))), "-log",
+                         quoted(win_path(work("install.log")))])
+        done = run(bin_path("call-order-probe.exe"), line, "SetErrorMode", "_lcreat", timeout=60)
+        assert done.code == 0, done
+        assert done.output.splitlines()[:3] == ["call SetErrorMode", "call _lcreat", "exit 0"], done.output
+        assert files_under(work("out"))[0] == EXPECTED
+
+
 def readme_example():
     """The batch file of the README, as written there."""
     with open(os.path.join(ROOT, "README.md")) as f:
@@ -221,4 +235,4 @@ def readme_example_runs_as_written():
 
 
 run_cases(silent_runs, no_log_writes_nothing_but_the_files, log_that_cannot_be_created,
-          readme_example_runs_as_written)
+          error_mode_is_set_before_the_log_is_opened, readme_example_runs_as_written)

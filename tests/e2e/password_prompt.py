@@ -9,7 +9,7 @@ import time
 from dialog_support import CLOSE, FOLDER, MESSAGE_TEXT, STATUS, UNZIP, main_window
 from extract_support import IDNO, IDOK, Workspace, make_sfx, raw_sfx, run_to_message, write_zip
 from password_support import (BOX, PASSWORD_FIELD, PROMPT, PROMPT_CANCEL, PROMPT_OK, SCREEN, SFX_AUTO_UNZIP,
-                              check_byte, encrypted, passes_check, window_geometry)
+                              answer_prompt, check_byte, encrypted, passes_check, window_geometry)
 from wine_harness import driver, run_cases, start, win_path
 
 PASSWORD = "open sesame"
@@ -110,6 +110,21 @@ def long_password_is_kept_to_254_characters():
         assert read(work("out", "secret.txt")) == SECRET
 
 
+def password_outside_ascii_matches_what_the_prompt_gives():
+    """The prompt gives the typed password in the ANSI code page (1252 here):
+    the builder encrypts with those bytes, not with the password's UTF-8."""
+    with Workspace("prompt") as work:
+        os.makedirs(work("in"))
+        with open(work("in", "secret.txt"), "wb") as f:
+            f.write(SECRET)
+        exe = make_sfx(work("in"), work("a.exe"), "--password", "p\u00e4ss", "--auto", "--folder",
+                       win_path(work("out")))
+        with start(exe) as program:
+            answer_prompt("p\u00e4ss")
+            assert program.wait(30) == 0
+        assert read(work("out", "secret.txt")) == SECRET
+
+
 def clear_header_flag_stops_at_the_first_encrypted_entry():
     """No prompt comes, and the entry's header is not read: its 5 bytes could
     not hold one, which would be read error 14."""
@@ -187,6 +202,7 @@ def second_run_asks_again_after_an_encrypted_last_entry():
 run_cases(empty_ok_does_nothing_and_the_prompt_is_centred, cancel_leaves_the_dialog_idle,
           cancel_in_automatic_mode_ends_with_code_1,
           wrong_password_ends_the_run, long_password_is_kept_to_254_characters,
+          password_outside_ascii_matches_what_the_prompt_gives,
           clear_header_flag_stops_at_the_first_encrypted_entry, entry_declined_at_overwrite_needs_no_password,
           second_run_uses_the_held_password_after_a_plain_last_entry,
           second_run_asks_again_after_an_encrypted_last_entry)

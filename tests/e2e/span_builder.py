@@ -4,12 +4,13 @@ ordinary split zip, which `zip -s 0` joins and `unzip -t` passes. Needs no
 Wine."""
 
 import os
+import shutil
 import subprocess
 import zipfile
 
 from extract_support import Workspace, tool, unzip_reference
 from span_support import EXE, archive_offset, make_set, set_prefix, write_input
-from wine_harness import bin_path, compare_trees, run_cases
+from wine_harness import BIN_DIR, ROOT, bin_path, compare_trees, run_cases
 
 FLOPPY = 1457664
 
@@ -84,4 +85,30 @@ def size_too_small_is_refused():
             assert not any(files for _, _, files in os.walk(work("set"))), size
 
 
-run_cases(sets_round_trip_through_info_zip, default_size_is_a_floppy, size_too_small_is_refused)
+def readme_block(marker):
+    """A shell block of the README's spanned section, as written there."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        text = f.read()
+    return text.split("<!-- %s -->\n```sh\n" % marker, 1)[1].split("```", 1)[0]
+
+
+def readme_example_runs_as_written():
+    """Each command of the README's spanned section, run from a copy of the
+    repository's root: the builder, the sample folder, nothing else."""
+    with Workspace("span-readme") as work:
+        os.makedirs(work("build"))
+        os.symlink(BIN_DIR, work("build", "bin"))
+        shutil.copytree(os.path.join(ROOT, "tests", "fixtures", "sample"), work("tests", "fixtures", "sample"))
+        for marker in ("spanned-set-example", "spanned-join-example"):
+            done = subprocess.run(["bash", "-e", "-c", readme_block(marker)], cwd=work.path,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            assert done.returncode == 0, (marker, done.stdout)
+        assert os.listdir(work("set")) == ["disk1"] and os.listdir(work("set", "disk1")) == [EXE]
+        assert sorted(os.listdir(work("zipset"))) == ["disk1", "disk2"]
+        assert "No errors detected" in done.stdout, done.stdout
+        assert compare_trees(unzip_reference(work("whole.zip"), work("joined")),
+                             unzip_reference(work("sample.zip"), work("zipped"))) == []
+
+
+run_cases(sets_round_trip_through_info_zip, default_size_is_a_floppy, size_too_small_is_refused,
+          readme_example_runs_as_written)

@@ -3,15 +3,17 @@ case swaps the disks in A: (a folder of the set with its volume label) and
 answers the disk prompts as a user would."""
 
 import os
+import random
 import struct
 import subprocess
+import zipfile
 
 from extract_support import Workspace, files_under, tool, unzip_reference
 from password_support import answer_prompt
-from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDNO, IDOK, IDRETRY, FIRST, SECOND, THIRD, answer, box_text,
-                          insert, insert_disk_prompt, label, make_set, running_exe, starts_with_signature,
-                          write_input, wrong_disk_prompt)
-from wine_harness import compare_trees, driver, run_cases, start, unmap_drive, win_path
+from span_support import (EXE, IDABORT, IDCANCEL, IDIGNORE, IDNO, IDOK, IDRETRY, FIRST, LOCAL_HEADER_SIZE,
+                          MARKER_SIZE, SECOND, THIRD, answer, archive_offset, box_text, insert, insert_disk_prompt,
+                          label, make_set, running_exe, starts_with_signature, write_input, wrong_disk_prompt)
+from wine_harness import bin_path, compare_trees, driver, run_cases, start, unmap_drive, win_path
 
 HEADER_CORRUPT = "Brixel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error"
 MAIN_WINDOW = "=Brixel Self-Extractor - " + EXE
@@ -272,8 +274,50 @@ def silent_run_fails_at_the_first_disk_change():
         assert files_under(out) == ({FIRST[0]: FIRST[1]}, set()), files_under(out)
 
 
+def declined_entry_whose_data_holds_signatures_ends_no_run_early():
+    """The walk steps over a declined entry's data four bytes at a time once
+    it runs on to the next disk; the builder keeps every signature in that
+    data out of the walk's steps, here by giving the entry a disk of its own."""
+    with Workspace("span-signatures") as work:
+        second = (SECOND[0], random.Random(16).randbytes(20000) + b"PK\x01\x02x" * 4000)
+        archive = work("input.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+            for name, data in (FIRST, second, THIRD):
+                z.writestr(name, data)
+        tool(bin_path("mksfx"), "--span", "1000000000", "-o", work("probe", EXE), archive)
+        # Disk 1 would end 10,000 bytes into the second entry's data.
+        size = (archive_offset(work("probe", "disk1", EXE)) + MARKER_SIZE + 2 * LOCAL_HEADER_SIZE +
+                len(FIRST[0]) + len(FIRST[1]) + len(second[0]) + 10000)
+        disks = make_set(work.path, archive, size=size)
+        out = work("out")
+        kept = os.path.join(out, *second[0].split("/"))
+        os.makedirs(os.path.dirname(kept))
+        with open(kept, "wb") as f:
+            f.write(b"kept")
+        insert(disks[0], label(1))
+        with start(running_exe()) as program:
+            unzip_with_dialog(out)
+            while True:
+                text = box_text()
+                if text.startswith("Please insert disk "):
+                    disk = int(text.split()[3])
+                    insert(disks[disk - 1], label(disk))
+                    answer(IDOK)
+                elif "already exists" in text:
+                    answer(IDNO)
+                else:
+                    break
+            assert text == "2 file(s) unzipped successfully", text
+            answer(IDOK)
+            assert driver("wait-window", MAIN_WINDOW, "click", CLOSE, timeout=30).code == 0
+            assert program.wait(30) == 0
+        written = files_under(out)[0]
+        assert written == {FIRST[0]: FIRST[1], second[0]: b"kept", THIRD[0]: THIRD[1]}, sorted(written)
+
+
 try:
     run_cases(
+        declined_entry_whose_data_holds_signatures_ends_no_run_early,
         three_disk_sets_unzip_in_both_modes,
         second_run_starts_again_from_disk_1,
         entry_not_written_is_stepped_over_into_the_next_disk,

@@ -85,20 +85,22 @@ def test_no_checksum_ignores_junk():
 
 def test_changed_byte_in_covered_range():
     # A byte of the settings block lies inside the covered range in both modes.
-    for options in ([], ["--crc-after-headers"]):
+    for options in ([], ["--crc-whole-image"]):
         path = build("changed-settings", "--folder", "C:\\unzipped", *options)
         patch(path, "--flip-byte", str(header_field(path, "settingsOffset")))
         expect_box(path, HEADER_CORRUPT)
 
 
 def test_changed_pe_header_passes_only_when_headers_are_left_out():
-    expect_dialog(patch(build("headers-skipped", "--crc-after-headers"), "--flip-byte", str(DOS_STUB_BYTE)))
-    expect_box(patch(build("headers-covered"), "--flip-byte", str(DOS_STUB_BYTE)), HEADER_CORRUPT)
+    # Left out by default; --crc-after-headers, which asked for that before, still builds the same.
+    for name, options in (("headers-skipped", []), ("headers-skipped-asked", ["--crc-after-headers"])):
+        expect_dialog(patch(build(name, *options), "--flip-byte", str(DOS_STUB_BYTE)))
+    expect_box(patch(build("headers-covered", "--crc-whole-image"), "--flip-byte", str(DOS_STUB_BYTE)), HEADER_CORRUPT)
 
 
 def test_magic_at_last_position():
     # The checked range ends right behind the magic: the search must still find it.
-    path = build("magic-last")
+    path = build("magic-last", "--crc-whole-image")  # its checksums below cover the whole image
     data = open(path, "rb").read()
     magic_at = data.index(MAGIC)
     crc = zlib.crc32(data[:magic_at + len(MAGIC)])
@@ -188,24 +190,35 @@ def test_windows_versions():
         wine.set_windows_version(None)
 
 
-def test_signed_file_passes_only_with_headers_left_out():
+def test_signed_default_build_verifies_and_unzips():
+    """osslsigncode rewrites the PE headers and appends the signature: a
+    default build, whose checksum leaves the headers out, still unzips; one
+    built with --crc-whole-image no longer starts."""
     keys = os.path.join(WORK, "signing")
     os.makedirs(keys, exist_ok=True)
     key, cert = os.path.join(keys, "key.pem"), os.path.join(keys, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                     "/CN=Brixel test signer", "-keyout", key, "-out", cert], check=True, capture_output=True)
-    for name, options, passes in (("signed-after-headers", ["--crc-after-headers"], True), ("signed", [], False)):
-        unsigned = build(name + "-unsigned", *options)
+    for name, options, passes in (("signed", [], True), ("signed-whole-image", ["--crc-whole-image"], False)):
+        unsigned = build(name + "-unsigned", "--auto", *options)
         signed = os.path.join(WORK, name + ".exe")
         if os.path.exists(signed):
             os.remove(signed)
+        # The command the README gives.
         subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", unsigned, "-out", signed],
                        check=True, capture_output=True)
         assert open(signed, "rb").read() != open(unsigned, "rb").read()
-        if passes:
-            expect_dialog(signed)
-        else:
+        if not passes:
             expect_box(signed, HEADER_CORRUPT)
+            continue
+        verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed], capture_output=True,
+                                  text=True)
+        assert verified.returncode == 0 and "Signature verification: ok" in verified.stdout, verified
+        out = os.path.join(WORK, "signed-out")
+        shutil.rmtree(out, ignore_errors=True)
+        with wine.start(signed, "/auto", wine.win_path(out)) as program:
+            assert program.wait(60) == EXIT_DONE
+        assert wine.compare_trees(out, SAMPLE) == []
 
 
 if __name__ == "__main__":
@@ -215,4 +228,4 @@ if __name__ == "__main__":
                    test_changed_pe_header_passes_only_when_headers_are_left_out, test_magic_at_last_position,
                    test_end_record_offset, test_end_record_ignored_when_spanned, test_entry_point_mismatch,
                    test_incomplete_file, test_startup_message_buttons_and_answers, test_info_text,
-                   test_no_settings_block, test_windows_versions, test_signed_file_passes_only_with_headers_left_out)
+                   test_no_settings_block, test_windows_versions, test_signed_default_build_verifies_and_unzips)

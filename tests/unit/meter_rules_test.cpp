@@ -73,6 +73,22 @@ TEST(MeterRules, FontHeightIsSixPointsTruncated)
     for (const auto& c : cases) EXPECT_EQ(meterFontHeight(c.dpi), c.height) << c.dpi;
 }
 
+TEST(MeterRules, FontAsksForTheJapaneseCharacterSetOnlyUnderCodePage932)
+{
+    const struct {
+        unsigned codePage;
+        unsigned char charset;
+        const char* why;
+    } cases[] = {
+        {932, 128, "Japanese: the character set the meter was drawn in"},
+        {1252, 1, "Western: a font with Latin letters, whatever the face maps to"},
+        {949, 1, "Korean: Japanese glyphs would be no better than boxes"},
+        {936, 1, "Simplified Chinese"},
+        {874, 1, "Thai"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(meterFontCharset(c.codePage), c.charset) << c.why;
+}
+
 TEST(MeterRules, TextTopIsAQuarterOfTheSpareHeight)
 {
     EXPECT_EQ(meterTextTop(18, 10), 2);

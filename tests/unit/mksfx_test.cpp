@@ -227,6 +227,13 @@ struct Refusal {
 
 const std::string LONG_201(201, 'n');
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 const Refusal REFUSALS[] = {
     {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD, "ZIP64"},
     {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
@@ -240,6 +247,13 @@ const Refusal REFUSALS[] = {
     {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
     {"--password of 255 bytes", ZIP_INPUT, {named("a")}, {"--password", std::string(255, 'p')}, STUB_GOOD,
      "--password is 255 bytes long"},
+    {"--password of 255 characters that are one byte each in the code page", ZIP_INPUT, {named("a")},
+     {"--password", repeated("\xc3\xa4", 255)},
+     STUB_GOOD, "--password is 255 bytes long in code page 1252"},
+    {"a --password character the code page cannot hold", ZIP_INPUT, {named("a")}, {"--password", "p\xce\xb1"},
+     STUB_GOOD, "--password: code page 1252 cannot hold the character \"\xce\xb1\""},
+    {"encrypted entry too short for its encryption header", ZIP_INPUT, {withMethod(0, ZIP_FLAG_ENCRYPTED)}, {},
+     STUB_GOOD, "entry \"file.bin\": encrypted, but its 3 bytes of data cannot hold the 12-byte encryption header"},
     {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},
     {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
@@ -369,6 +383,7 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     plainWithDescriptor.flags = ZIP_FLAG_DESCRIPTOR;
     TestEntry encryptedWithDescriptor = named("secret.bin");
     encryptedWithDescriptor.flags = ZIP_FLAG_DESCRIPTOR | ZIP_FLAG_ENCRYPTED;
+    encryptedWithDescriptor.data = std::string(12, 'h') + "abc";  // the encryption header, then the data
     TestEntry folder = withSize("dir/", 0);
     folder.data = "";
     std::vector<TestEntry> entries = {folder, named(std::string(200, 'n')), plainWithDescriptor,
@@ -390,7 +405,8 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU32(&sfx[readHeaderU32(sfx, header, STUB_OFFSET_END_RECORD)]), ZIP_END_SIGNATURE);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_TOTAL), 9u);
     // The encrypted entry makes the stub ask for the password before its first run.
-    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP | SFX_ASK_PASSWORD);
+    // The PE headers stay out of the checksum unless --crc-whole-image asks.
+    EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP | SFX_ASK_PASSWORD | SFX_CRC_AFTER_HEADERS);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_ENTRY_POINT), 0x1010u);
     EXPECT_NE(readU16(&sfx[header + STUB_OFFSET_COMPLETE_MARK]), 0);
     EXPECT_EQ(readHeaderU32(sfx, header, STUB_OFFSET_STUB_CRC), computeStubCrc(sfx, archiveOffset));
@@ -497,7 +513,8 @@ TEST_P(MksfxInstaller, StoresTheCommandsAndFlagsAsTheStubReadsThem)
     for (size_t at = 0; at < block.size(); at = block.find('\0', at) + 1) strings.push_back(block.c_str() + at);
     EXPECT_EQ(strings, row.strings);
     EXPECT_EQ(block.back(), '\0');
-    EXPECT_EQ(readHeaderU32(sfx, 0x200, STUB_OFFSET_FLAGS), row.flags);
+    // Beside the default that leaves the PE headers out of the checksum.
+    EXPECT_EQ(readHeaderU32(sfx, 0x200, STUB_OFFSET_FLAGS), row.flags | SFX_CRC_AFTER_HEADERS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MksfxInstaller, ::testing::ValuesIn(INSTALLER_BUILDS),
@@ -535,6 +552,16 @@ const NameConversion NAME_CONVERSIONS[] = {
     {"a double-byte character ending in a backslash byte", "\xe8\xa1\xa8.txt", UTF8, {"--codepage", "932"}, "",
      "path separator byte"},
     {"the code page makes COM1 of COM and a superscript one", "COM\xc2\xb9.txt", UTF8, {}, "", "DOS device"},
+    {"a double-byte character whose trail byte is '|'", "\xe3\x83\x9d\xe3\x82\xb9\xe3\x83\x88.txt", UTF8,
+     {"--codepage", "932"}, "\x83\x7c\x83\x58\x83\x67.txt", ""},
+    {"a name made on a Japanese system, without bit 11", "\x83\x7c\x83\x58\x83\x67.txt", 0, {"--codepage", "932"},
+     "\x83\x7c\x83\x58\x83\x67.txt", ""},
+    {"a single-byte '|' still counts in code page 932", "\xe3\x83\x9d|.txt", UTF8, {"--codepage", "932"}, "",
+     "< > \" | ? *"},
+    {"a refused code-page name is shown as UTF-8", "\xe6\x97\xa5\xe6\x9c\xac/con.txt", UTF8, {"--codepage", "932"},
+     "", "entry \"\xe6\x97\xa5\xe6\x9c\xac/con.txt\": unsafe name: a DOS device name"},
+    {"so is one stored in the code page", "\x93\xfa\x96\x7b/con.txt", 0, {"--codepage", "932"}, "",
+     "entry \"\xe6\x97\xa5\xe6\x9c\xac/con.txt\""},
     {"an unknown code page", "a.txt", 0, {"--codepage", "9999"}, "", "code page 9999 is not known"},
     {"a code page that is no number", "a.txt", 0, {"--codepage", "latin1"}, "", "--codepage wants"},
 };
@@ -610,4 +637,16 @@ TEST_F(Mksfx, RefusesAFolderNameThatIsNoUtf8)
     std::string err;
     EXPECT_NE(run(withStub(STUB_GOOD), folder, err), 0);
     EXPECT_NE(err.find("not valid UTF-8"), std::string::npos) << err;
+}
+
+// The 254-byte limit counts the password in the code page the prompt gives.
+TEST_F(Mksfx, TakesAPasswordOf254CodePageBytes)
+{
+    fs::path folder = dir / "input";
+    fs::create_directories(folder);
+    writeFile(folder / "a.txt", {'x'});
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.insert(args.end(), {"--password", repeated("\xc3\xa4", 254)});  // 508 bytes of UTF-8
+    std::string err;
+    EXPECT_EQ(run(args, folder, err), 0) << err;
 }

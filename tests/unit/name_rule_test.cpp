@@ -6,6 +6,17 @@ using namespace std::string_literals;
 
 struct NameCase { std::string name; NameFault fault; const char* why; };
 
+const LeadBytes SINGLE_BYTE = NO_LEAD_BYTES;
+
+// Code page 932 (Shift JIS): lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
+LeadBytes shiftJisLeadBytes()
+{
+    LeadBytes leadBytes = {};
+    for (unsigned byte = 0x81; byte <= 0xFC; ++byte)
+        if (byte <= 0x9F || byte >= 0xE0) markLeadByte(leadBytes, static_cast<unsigned char>(byte));
+    return leadBytes;
+}
+
 TEST(EntryNameFault, RefusesEveryNameThatCannotLandAsItself)
 {
     const NameCase cases[] = {
@@ -62,13 +73,31 @@ TEST(EntryNameFault, RefusesEveryNameThatCannotLandAsItself)
         {"Lpt\xb3", NAME_DEVICE, "superscript three"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(entryNameFault(c.name.data(), unsigned(c.name.size())), c.fault) << "\"" << c.name << "\": " << c.why;
+        EXPECT_EQ(entryNameFault(c.name.data(), unsigned(c.name.size()), SINGLE_BYTE), c.fault) << "\"" << c.name << "\": " << c.why;
 }
 
 TEST(EntryNameFault, ReadsNoByteBeyondTheStoredLength)
 {
     // The bytes behind the length would make the name unsafe.
     const char stored[] = "ok.txt/../..";
-    EXPECT_EQ(entryNameFault(stored, 6), NAME_SAFE);
-    EXPECT_EQ(entryNameFault(stored, 12), NAME_CLIMBS);
+    EXPECT_EQ(entryNameFault(stored, 6, SINGLE_BYTE), NAME_SAFE);
+    EXPECT_EQ(entryNameFault(stored, 12, SINGLE_BYTE), NAME_CLIMBS);
+}
+
+TEST(EntryNameFault, WalksADoubleByteNameByCharacter)
+{
+    const LeadBytes shiftJis = shiftJisLeadBytes();
+    const NameCase cases[] = {
+        {"\x83\x7c\x83\x58\x83\x67.txt", NAME_SAFE, "the trail byte of the first character is '|'"},
+        {"\x83\x7c|.txt", NAME_RESERVED_CHARACTER, "a single-byte '|' after a double-byte character"},
+        {"\x83?.txt", NAME_RESERVED_CHARACTER, "no code page has a trail byte below 0x40: '?' counts"},
+        {"\x83:x", NAME_COLON, "':' after a lead byte counts too"},
+        {"a\x83", NAME_SAFE, "a lead byte at the end takes nothing with it"},
+        {"\x81\x5c..\\x", NAME_CLIMBS, "the separator tests stay byte-wise: a trail byte '\\' splits the name"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(entryNameFault(c.name.data(), unsigned(c.name.size()), shiftJis), c.fault)
+            << "\"" << c.name << "\": " << c.why;
+    // The same bytes read in a single-byte code page.
+    EXPECT_EQ(entryNameFault("\x83\x7c.txt", 6, SINGLE_BYTE), NAME_RESERVED_CHARACTER);
 }

@@ -32,6 +32,11 @@ std::vector<std::vector<uint8_t>> noEncryption(const ZipArchive& archive)
     return std::vector<std::vector<uint8_t>>(archive.entries.size());
 }
 
+std::vector<uint64_t> noSignatures(uint64_t, uint64_t)
+{
+    return {};
+}
+
 }  // namespace
 
 TEST(SpanLayout, VolumesKeepRecordsWholeAndEndDataWhereTheWalkFindsTheNextRecord)
@@ -48,7 +53,7 @@ TEST(SpanLayout, VolumesKeepRecordsWholeAndEndDataWhereTheWalkFindsTheNextRecord
     };
     for (const auto& c : cases) {
         ZipArchive archive = archiveOf(c.sizes);
-        std::vector<Volume> volumes = layoutVolumes(archive, noEncryption(archive), c.firstCapacity, c.capacity);
+        std::vector<Volume> volumes = layoutVolumes(archive, noEncryption(archive), c.firstCapacity, c.capacity, noSignatures);
         std::vector<uint64_t> dataPlaced(archive.entries.size(), 0);
         for (size_t v = 0; v < volumes.size(); ++v) {
             const Volume& volume = volumes[v];
@@ -78,7 +83,7 @@ TEST(SpanLayout, VolumesKeepRecordsWholeAndEndDataWhereTheWalkFindsTheNextRecord
 TEST(SpanLayout, ExactFitEndsDiskOneAfterTheFirstEntry)
 {
     ZipArchive archive = archiveOf({64, 1});
-    std::vector<Volume> volumes = layoutVolumes(archive, noEncryption(archive), 4 + 32 + 64, 200);
+    std::vector<Volume> volumes = layoutVolumes(archive, noEncryption(archive), 4 + 32 + 64, 200, noSignatures);
     EXPECT_EQ(volumes[0].size, 4u + 32 + 64);
     // Disk 2 starts with the second local header.
     const std::vector<uint8_t>& header = volumes[1].pieces.front().bytes;
@@ -92,7 +97,7 @@ TEST(SpanLayout, EncryptionHeaderStaysWithItsLocalHeader)
     archive.entries[0].gpFlags = 1;
     std::vector<std::vector<uint8_t>> headers = {std::vector<uint8_t>(12, 0xAB)};
     // Room for the local header on disk 1, but not for its 12 header bytes too.
-    std::vector<Volume> volumes = layoutVolumes(archive, headers, 4 + 32 + 11 + 400, 400);
+    std::vector<Volume> volumes = layoutVolumes(archive, headers, 4 + 32 + 11 + 400, 400, noSignatures);
     const VolumePiece& head = volumes[0].pieces[1];
     ASSERT_EQ(head.bytes.size(), 32u + 12);
     EXPECT_EQ(head.bytes.back(), 0xAB);
@@ -111,5 +116,90 @@ TEST(SpanLayout, DiskTooSmallIsRefused)
     ZipArchive archive = archiveOf({100, 100});
     archive.entries[1].name = std::string(20, 'n');
     for (const auto& c : cases)
-        EXPECT_THROW(layoutVolumes(archive, noEncryption(archive), c.firstCapacity, c.capacity), BuildError) << c.why;
+        EXPECT_THROW(layoutVolumes(archive, noEncryption(archive), c.firstCapacity, c.capacity, noSignatures), BuildError) << c.why;
+}
+
+namespace {
+
+// Every signature of spots (offsets in the entry's data) that the walk
+// meets when it steps over the entry's data on the volumes after its header.
+std::vector<uint64_t> signaturesTheWalkMeets(const std::vector<Volume>& volumes, const ZipEntry& entry,
+                                             const std::vector<uint64_t>& spots)
+{
+    std::vector<uint64_t> met;
+    for (size_t v = 1; v < volumes.size(); ++v) {
+        const VolumePiece& first = volumes[v].pieces.front();
+        if (!first.inputLength || first.inputOffset < entry.dataOffset ||
+            first.inputOffset >= entry.dataOffset + entry.compressedSize)
+            continue;
+        for (uint64_t spot : spots) {
+            uint64_t at = entry.dataOffset + spot;
+            if (at >= first.inputOffset && at + 4 <= first.inputOffset + first.inputLength &&
+                (at - first.inputOffset) % 4 == 0)
+                met.push_back(spot);
+        }
+    }
+    return met;
+}
+
+std::vector<uint64_t> everyFifthByte(uint64_t from, uint64_t to)
+{
+    std::vector<uint64_t> spots;
+    for (uint64_t spot = from; spot + 4 <= to; spot += 5) spots.push_back(spot);
+    return spots;
+}
+
+}  // namespace
+
+TEST(SpanLayout, DataThatRunsOnHoldsNoSignatureWhereTheWalkStepsOverIt)
+{
+    const struct {
+        uint32_t size;
+        std::vector<uint64_t> spots;
+        uint64_t firstCapacity, capacity;
+        size_t headerVolume;  // where the entry's local header lands
+        const char* why;
+    } cases[] = {
+        {5000, everyFifthByte(2000, 5000), 900, 6000, 1, "\"PK\\1\\2x\" repeated: the entry moves to a disk of its own"},
+        {3000, {872}, 900, 1000, 1, "one signature behind the natural cut: the next disk has a safe cut"},
+        {3000, {700}, 900, 1000, 0, "a signature before the cut stays on the header's disk"},
+        {3000, {865, 1867}, 900, 1003, 0, "a disk size no multiple of four: a cut a few bytes earlier works"},
+        {3000, {}, 900, 1000, 0, "no signature: the cut of old"},
+    };
+    for (const auto& c : cases) {
+        ZipArchive archive = archiveOf({100, c.size});
+        std::vector<uint64_t> asked;
+        SignatureFinder finder = [&](uint64_t offset, uint64_t length) {
+            asked.push_back(offset);
+            EXPECT_EQ(length, c.size) << c.why;
+            return offset == archive.entries[1].dataOffset ? c.spots : std::vector<uint64_t>();
+        };
+        std::vector<Volume> volumes = layoutVolumes(archive, noEncryption(archive), c.firstCapacity, c.capacity, finder);
+        EXPECT_EQ(asked, std::vector<uint64_t>{archive.entries[1].dataOffset}) << c.why << ": only data that runs on";
+        EXPECT_EQ(signaturesTheWalkMeets(volumes, archive.entries[1], c.spots), std::vector<uint64_t>()) << c.why;
+        size_t headerVolume = 0;
+        for (size_t v = 0; v < volumes.size(); ++v)
+            for (const VolumePiece& piece : volumes[v].pieces)
+                if (piece.inputLength && piece.inputOffset == archive.entries[1].dataOffset) headerVolume = v;
+        EXPECT_EQ(headerVolume, c.headerVolume) << c.why;
+        for (size_t v = 0; v < volumes.size(); ++v)
+            EXPECT_LE(volumes[v].size, v == 0 ? c.firstCapacity : c.capacity) << c.why;
+    }
+}
+
+TEST(SpanLayout, DataWithSignaturesWhereverADiskCouldEndIsRefusedByName)
+{
+    ZipArchive archive = archiveOf({100, 3000});
+    archive.entries[1].name = "data/second.bin";
+    SignatureFinder finder = [&](uint64_t offset, uint64_t) {
+        return offset == archive.entries[1].dataOffset ? everyFifthByte(0, 3000) : std::vector<uint64_t>();
+    };
+    try {
+        layoutVolumes(archive, noEncryption(archive), 900, 1000, finder);
+        FAIL() << "no refusal";
+    } catch (const BuildError& error) {
+        EXPECT_NE(std::string(error.what()).find("entry \"data/second.bin\": its data holds zip signatures"),
+                  std::string::npos)
+            << error.what();
+    }
 }

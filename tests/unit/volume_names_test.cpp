@@ -70,6 +70,14 @@ TEST(ArchiverCommand, OpenCommandBecomesTheCommandLine)
         {"C:\\brixel\\brixel.exe", false, "C:\\brixel\\brixel.exe", "no space: the program alone"},
         {"C:\\brixel\\brixel.exe %1", true, "C:\\brixel\\brixel.exe \"A:\\SETUP.zip\"", "a .ZIP-volume set"},
         {"C:\\brixel\\brixel.exe", true, "C:\\brixel\\brixel.exe", "no file name, nothing to rename"},
+        {"\"C:\\Program Files\\Brixel Tools\\brixel.exe\" \"%1\"", false,
+         "\"C:\\Program Files\\Brixel Tools\\brixel.exe\" \"A:\\SETUP.EXE\"", "a quoted program keeps its spaces"},
+        {"\"C:\\Program Files\\brixel.exe\"", false, "\"C:\\Program Files\\brixel.exe\"",
+         "a quoted program alone"},
+        {"\"C:\\Program Files\\brixel.exe", false, "\"C:\\Program Files\\brixel.exe",
+         "an unclosed quotation: all of it is the program"},
+        {"\"C:\\Program Files\\brixel.exe\" %1", true, "\"C:\\Program Files\\brixel.exe\" \"A:\\SETUP.zip\"",
+         "quoted, for a .ZIP-volume set"},
     };
     for (const auto& c : cases) {
         char command[ARCHIVER_COMMAND_SIZE] = {};

@@ -26,17 +26,22 @@ static const char USAGE[] =
     "  --caption-title       use the caption (or \"Setup\") as the dialog title\n"
     "  --question            ask the start-up message with Yes and No\n"
     "  --ok-cancel           with --question: OK and Cancel instead\n"
-    "  --crc-after-headers   leave the PE headers out of the stub checksum\n"
+    "  --crc-whole-image     let the stub checksum cover the PE headers too; signing\n"
+    "                        (osslsigncode sign) then breaks the self-extractor.\n"
+    "                        By default the headers are left out of it, and a\n"
+    "                        signature protects them\n"
     "  --span [SIZE]         spread the archive over disks of SIZE bytes (default\n"
     "                        1457664, a 1.44 MB floppy): OUT's folder gets disk1,\n"
     "                        disk2 ... and each disk needs the label printed for it\n"
     "  --volumes-zip         with --span: the archive goes into OUT.ZIP beside OUT.exe\n"
     "                        on disk 1 and into OUT.ZIP on every later disk, instead\n"
     "                        of into OUT.exe on every disk\n"
-    "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak cipher\n"
+    "  --password TEXT       encrypt a folder INPUT with zip's traditional, weak\n"
+    "                        cipher; TEXT is taken in the --codepage, where it may\n"
+    "                        take at most 254 bytes\n"
     "  --codepage N          the Windows code page of the target systems (default\n"
-    "                        1252): names stored as UTF-8, and every name of a\n"
-    "                        folder, are converted to it\n"
+    "                        1252): names stored as UTF-8, every name of a folder,\n"
+    "                        and the --password, are converted to it\n"
     "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
     "                        images of 256 pixels included\n"
     "  --file-version A.B.C.D\n"
@@ -95,7 +100,6 @@ static const FlagOption FLAG_OPTIONS[] = {
     {"--caption-title", SFX_CAPTION_TITLE},
     {"--question", SFX_STARTUP_QUESTION},
     {"--ok-cancel", SFX_STARTUP_OKCANCEL},
-    {"--crc-after-headers", SFX_CRC_AFTER_HEADERS},
 };
 
 bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
@@ -166,6 +170,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     bool haveStub = false;
     bool zipVolumes = false;
     bool havePassword = false;
+    bool wholeImageCrc = false;
     bool haveFolder = false;
     bool haveRun = false;
     bool haveSilentRun = false;
@@ -179,6 +184,12 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
             zipVolumes = true;
             continue;
         }
+        if (arg == "--crc-whole-image") {
+            wholeImageCrc = true;
+            continue;
+        }
+        // What the default now does; scripts written before still name it.
+        if (arg == "--crc-after-headers") continue;
         if (arg == "--cleanup") {
             cleanup = true;
             continue;
@@ -215,10 +226,16 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
     if (zipVolumes && !options.spanSize) throw BuildError("--volumes-zip works only together with --span");
     if (options.spanSize) options.flags |= zipVolumes ? SFX_SPANNED : SFX_SPANNED | SFX_VOLUMES_EXE;
     if (haveCaption) options.flags |= SFX_CUSTOM_CAPTION;
+    // Signing rewrites the PE headers; left out of the checksum, they are
+    // protected by the signature instead.
+    if (!wholeImageCrc) options.flags |= SFX_CRC_AFTER_HEADERS;
     if (havePassword && options.password.empty()) throw BuildError("--password needs a non-empty TEXT");
+    // The stub's prompt gives the typed password in the Windows code page,
+    // so the entries are encrypted with those bytes.
+    options.password = utf8ToCodePage(options.password, options.codePage, "--password");
     if (options.password.size() > PASSWORD_MAX)
-        throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long; the stub takes at most " +
-                         std::to_string(PASSWORD_MAX));
+        throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long in code page " +
+                         std::to_string(options.codePage) + "; the stub takes at most " + std::to_string(PASSWORD_MAX));
     checkIdentity(options.identity);
     checkInstallerOptions(options, haveFolder, haveRun, haveSilentRun, cleanup);
     if (!haveStub) options.stubPath = joinPath(ownFolder(), "sfxstub.exe");

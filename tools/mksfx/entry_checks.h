@@ -1,6 +1,7 @@
 // What the stub cannot extract, or must not: refused before anything is written.
 #pragma once
 #include "zip_reader.h"
+#include "extract/name_rule.h"
 #include <stdint.h>
 #include <string>
 
@@ -10,18 +11,21 @@ const uint16_t ZIP_METHOD_DEFLATED = 8;
 const uint16_t ZIP_METHOD_AES = 99;
 
 // Why the stub would refuse the name (the rule both share), in words;
-// nullptr for a safe name.
-const char* unsafeNameReason(const std::string& name);
+// nullptr for a safe name. leadBytes: those of the target code page.
+const char* unsafeNameReason(const std::string& name, const LeadBytes& leadBytes);
 
 // Throws BuildError for an entry the stub cannot process.
-void checkEntry(const ZipEntry& entry);
+void checkEntry(const ZipEntry& entry, const LeadBytes& leadBytes);
 
 // True when any entry carries traditional encryption.
 bool holdsEncryptedEntries(const ZipArchive& archive);
 
 // Checks every entry and returns the sum of the uncompressed sizes, which
 // must fit the 32-bit totalUncompressed.
-uint32_t checkArchive(const ZipArchive& archive);
+uint32_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes);
 
 // The name as it can be shown in a one-line message.
 std::string printableName(const std::string& name);
+
+// The entry's name as UTF-8, as it can be shown in a one-line message.
+std::string printableName(const ZipEntry& entry);

@@ -85,6 +85,11 @@ public:
     // The bytes of one whole UTF-8 character in the code page; false when
     // the code page cannot hold it.
     bool convert(const char* character, size_t length, std::string& bytes);
+    // Whether byte starts a double-byte character of the code page.
+    bool isLeadByte(unsigned char byte);
+    // Bytes of the code page (whole characters) as UTF-8; false when they
+    // are no characters of it.
+    bool toUtf8(const char* bytes, size_t length, std::string& utf8);
 
 private:
     unsigned codePage;

@@ -236,6 +236,23 @@ bool CodePageConverter::convert(const char* character, size_t length, std::strin
     return convertAll(iconv_t(forward), utf8, bytes) && convertAll(iconv_t(backward), bytes, back) && back == utf8;
 }
 
+// A lead byte alone is an incomplete character to iconv.
+bool CodePageConverter::isLeadByte(unsigned char byte)
+{
+    char single = char(byte);
+    char buffer[16];
+    char* from = &single;
+    char* put = buffer;
+    size_t inLeft = 1, outLeft = sizeof buffer;
+    iconv(iconv_t(backward), nullptr, nullptr, nullptr, nullptr);
+    return iconv(iconv_t(backward), &from, &inLeft, &put, &outLeft) == size_t(-1) && errno == EINVAL;
+}
+
+bool CodePageConverter::toUtf8(const char* bytes, size_t length, std::string& utf8)
+{
+    return convertAll(iconv_t(backward), std::string(bytes, length), utf8);
+}
+
 void randomBytes(uint8_t* bytes, size_t count)
 {
     size_t done = 0;

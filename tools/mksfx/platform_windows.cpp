@@ -328,6 +328,20 @@ bool CodePageConverter::convert(const char* character, size_t length, std::strin
     return true;
 }
 
+bool CodePageConverter::isLeadByte(unsigned char byte)
+{
+    return IsDBCSLeadByteEx(codePage, byte) != 0;
+}
+
+bool CodePageConverter::toUtf8(const char* bytes, size_t length, std::string& text)
+{
+    wchar_t units[4];
+    int count = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, int(length), units, 4);
+    if (count <= 0) return false;
+    text = utf8(units, size_t(count));
+    return true;
+}
+
 void randomBytes(uint8_t* bytes, size_t count)
 {
     if (!RtlGenRandom(bytes, ULONG(count))) throw BuildError("cannot read random bytes from the system");

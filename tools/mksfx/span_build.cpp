@@ -6,15 +6,21 @@
 #include "platform.h"
 #include "zip_rewrite.h"
 #include "base/stub_header.h"
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 const unsigned SPANNING_MARKER_SIZE = 4;
-const unsigned ENCRYPTION_HEADER_SIZE = 12;
 // The walk steps over the data of an entry it does not write four bytes at
 // a time once it has crossed into a new volume: the data there must end on
-// a multiple of four from the volume's start, or the next signature is missed.
+// a multiple of four from the volume's start, or the next signature is missed,
+// and no four-byte step inside it may meet a signature, or the walk takes
+// entry data for a record.
 const uint64_t WALK_STEP = 4;
+static_assert(WALK_STEP == SIGNATURE_BYTES, "the walk reads one signature per step");
+
+const uint32_t WALK_SIGNATURES[] = {ZIP_LOCAL_SIGNATURE, ZIP_CENTRAL_SIGNATURE, ZIP_END_SIGNATURE,
+                                    ZIP_DESCRIPTOR_SIGNATURE, ZIP_SINGLE_VOLUME_SIGNATURE};
 
 // The volumes as they are filled, front to back.
 struct SpanLayout {
@@ -59,15 +65,28 @@ static void putWhole(SpanLayout& layout, const std::vector<uint8_t>& record, con
     putBytes(layout, record);
 }
 
+// Whether the walk, stepping over data cut after its first `firstPart`
+// bytes, meets no signature on the later volumes, where it reads from each
+// volume's start in steps of four. spots: where signatures start in the data.
+static bool walkMeetsNoSignature(const std::vector<uint64_t>& spots, uint64_t firstPart, uint64_t capacity)
+{
+    for (auto spot = std::lower_bound(spots.begin(), spots.end(), firstPart); spot != spots.end(); ++spot) {
+        uint64_t inVolume = (*spot - firstPart) % capacity;
+        if (inVolume % WALK_STEP == 0 && inVolume + SIGNATURE_BYTES <= capacity) return false;
+    }
+    return true;
+}
+
 // Bytes of `length` data bytes to put on a volume with `room` left so that
 // the part on the volume where the data ends is a whole number of walk
-// steps, or that volume is full; -1 when no choice works.
-static int64_t firstDataPart(uint64_t length, uint64_t room, uint64_t capacity)
+// steps, or that volume is full, and the walk meets no signature in the
+// part on later volumes: the first such cut at or below room, or -1.
+static int64_t firstDataPart(uint64_t length, uint64_t room, uint64_t capacity, const std::vector<uint64_t>& spots)
 {
     if (length <= room) return int64_t(length);
-    for (uint64_t shorter = 0; shorter < WALK_STEP && shorter <= room; ++shorter) {
-        uint64_t tail = (length - (room - shorter)) % capacity;
-        if (tail % WALK_STEP == 0) return int64_t(room - shorter);
+    for (uint64_t part = room + 1; part-- > 0;) {
+        uint64_t tail = (length - part) % capacity;
+        if (tail % WALK_STEP == 0 && walkMeetsNoSignature(spots, part, capacity)) return int64_t(part);
     }
     return -1;
 }
@@ -86,8 +105,49 @@ static void putData(SpanLayout& layout, uint64_t offset, uint64_t length, int64_
     }
 }
 
+std::vector<uint64_t> findSignaturesIn(const InputFile& input, uint64_t offset, uint64_t length)
+{
+    const uint64_t CHUNK = 1 << 20;
+    std::vector<uint64_t> spots;
+    // Each chunk reads the three bytes after it too, for a signature across the cut.
+    for (uint64_t at = 0; at + SIGNATURE_BYTES <= length; at += CHUNK) {
+        uint64_t count = std::min(CHUNK + SIGNATURE_BYTES - 1, length - at);
+        std::vector<uint8_t> bytes = readAt(input, offset + at, size_t(count));
+        for (size_t i = 0; i + SIGNATURE_BYTES <= bytes.size() && i < CHUNK; ++i) {
+            if (bytes[i] != 'P') continue;
+            uint32_t word = readU32(&bytes[i]);
+            if (std::find(std::begin(WALK_SIGNATURES), std::end(WALK_SIGNATURES), word) != std::end(WALK_SIGNATURES))
+                spots.push_back(at + i);
+        }
+    }
+    return spots;
+}
+
+// The data of an entry that runs on to a later volume: cut where the walk
+// can step over it, starting it on a new volume when this one has no such cut.
+static int64_t placeData(SpanLayout& layout, const std::vector<uint8_t>& head, uint64_t dataOffset,
+                         uint64_t dataLength, const std::string& name, const SignatureFinder& findSignatures)
+{
+    if (head.size() > layout.capacity) throw tooSmall("the local header of \"" + name + "\"", head.size());
+    uint64_t fitsNow = head.size() <= roomLeft(layout) ? roomLeft(layout) - head.size() : 0;
+    std::vector<uint64_t> spots;
+    if (dataLength > fitsNow) spots = findSignatures(dataOffset, dataLength);
+    int64_t firstPart = head.size() <= roomLeft(layout)
+                            ? firstDataPart(dataLength, fitsNow, layout.capacity, spots)
+                            : -1;
+    if (firstPart >= 0) return firstPart;
+    layout.volumes.emplace_back();
+    firstPart = firstDataPart(dataLength, layout.capacity - head.size(), layout.capacity, spots);
+    if (firstPart < 0 && spots.empty()) throw tooSmall("the local header of \"" + name + "\"", head.size());
+    if (firstPart < 0)
+        throw BuildError("entry \"" + name + "\": its data holds zip signatures wherever a disk of this size "
+                         "could end inside it, and a self-extractor would take them for records; "
+                         "try another --span SIZE");
+    return firstPart;
+}
+
 std::vector<Volume> layoutVolumes(const ZipArchive& archive, const std::vector<std::vector<uint8_t>>& encryptionHeaders,
-                                  uint64_t firstCapacity, uint64_t capacity)
+                                  uint64_t firstCapacity, uint64_t capacity, const SignatureFinder& findSignatures)
 {
     SpanLayout layout{{Volume{}}, firstCapacity, capacity};
     std::vector<uint8_t> marker;
@@ -105,18 +165,10 @@ std::vector<Volume> layoutVolumes(const ZipArchive& archive, const std::vector<s
         head.insert(head.end(), encryptionHeaders[i].begin(), encryptionHeaders[i].end());
         uint64_t dataOffset = entry.dataOffset + encryptionHeaders[i].size();
         uint64_t dataLength = entry.compressedSize - encryptionHeaders[i].size();
-        std::string what = "the local header of \"" + printableName(entry.name) + "\"";
-        if (i == 0 && head.size() > roomLeft(layout)) throw tooSmall("the self-extractor and " + what, head.size());
-
-        int64_t firstPart = head.size() <= roomLeft(layout)
-                                ? firstDataPart(dataLength, roomLeft(layout) - head.size(), capacity)
-                                : -1;
-        if (firstPart < 0) {
-            if (head.size() > capacity) throw tooSmall(what, head.size());
-            layout.volumes.emplace_back();
-            firstPart = firstDataPart(dataLength, capacity - head.size(), capacity);
-            if (firstPart < 0) throw tooSmall(what, head.size());
-        }
+        std::string name = printableName(entry);
+        if (i == 0 && head.size() > roomLeft(layout))
+            throw tooSmall("the self-extractor and the local header of \"" + name + "\"", head.size());
+        int64_t firstPart = placeData(layout, head, dataOffset, dataLength, name, findSignatures);
         localDisks.push_back(uint16_t(layout.volumes.size() - 1));
         localOffsets.push_back(uint32_t(layout.volumes.back().size));
         putBytes(layout, head);
@@ -188,16 +240,17 @@ std::vector<std::string> buildSpannedSet(const BuildOptions& options)
 
     std::vector<std::vector<uint8_t>> encryptionHeaders;
     for (const ZipEntry& entry : archive.entries) {
-        bool encrypted = (entry.gpFlags & ZIP_FLAG_ENCRYPTED) && entry.compressedSize >= ENCRYPTION_HEADER_SIZE;
-        encryptionHeaders.push_back(encrypted ? readAt(input, entry.dataOffset, ENCRYPTION_HEADER_SIZE)
+        bool encrypted = (entry.gpFlags & ZIP_FLAG_ENCRYPTED) && entry.compressedSize >= ZIP_ENCRYPTION_HEADER_SIZE;
+        encryptionHeaders.push_back(encrypted ? readAt(input, entry.dataOffset, ZIP_ENCRYPTION_HEADER_SIZE)
                                               : std::vector<uint8_t>());
     }
 
     uint64_t prefixSize = build.stub.bytes.size() + build.settingsBlock.size();
     if (prefixSize >= options.spanSize)
         throw tooSmall("the self-extractor itself", prefixSize);
-    std::vector<Volume> volumes = layoutVolumes(archive, encryptionHeaders, options.spanSize - prefixSize,
-                                                options.spanSize);
+    std::vector<Volume> volumes = layoutVolumes(
+        archive, encryptionHeaders, options.spanSize - prefixSize, options.spanSize,
+        [&input](uint64_t offset, uint64_t length) { return findSignaturesIn(input, offset, length); });
 
     bool exeVolumes = build.flags & SFX_VOLUMES_EXE;
     std::vector<uint8_t> prefix = makeSfxPrefix(build.stub, build.settingsBlock, exeVolumes ? volumes[0].size : 0, 0,

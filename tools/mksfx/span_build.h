@@ -8,6 +8,7 @@
 #include "sfx_build.h"
 #include "zip_reader.h"
 #include <stdint.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,23 @@ struct Volume {
     uint64_t size = 0;  // archive bytes on this volume
 };
 
+// Where zip signatures (any of the five the stub knows) start among the
+// `length` input bytes at `offset`: offsets from there, ascending, each with
+// its four bytes inside the range.
+using SignatureFinder = std::function<std::vector<uint64_t>(uint64_t offset, uint64_t length)>;
+
 // capacity: archive bytes a disk holds; firstCapacity: those of disk 1,
 // where the self-extractor takes its share. Throws BuildError when a record
-// cannot fit a disk. encryptionHeaders: the first 12 data bytes of each
-// encrypted entry, which must lie on the volume of its local header.
+// cannot fit a disk, or when an entry's data cannot be cut anywhere without
+// a signature the stub's walk would take for a record (findSignatures looks
+// into the data that runs on to a later disk). encryptionHeaders: the first
+// 12 data bytes of each encrypted entry, which must lie on the volume of its
+// local header.
 std::vector<Volume> layoutVolumes(const ZipArchive& archive, const std::vector<std::vector<uint8_t>>& encryptionHeaders,
-                                  uint64_t firstCapacity, uint64_t capacity);
+                                  uint64_t firstCapacity, uint64_t capacity, const SignatureFinder& findSignatures);
+
+// The SignatureFinder that reads the input.
+std::vector<uint64_t> findSignaturesIn(const InputFile& input, uint64_t offset, uint64_t length);
 
 // "PKBACK# 001" for disk 1.
 std::string diskLabel(unsigned disk);

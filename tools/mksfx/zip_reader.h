@@ -11,11 +11,14 @@ const uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014b50;
 const uint32_t ZIP_END_SIGNATURE = 0x06054b50;
 const uint32_t ZIP_DESCRIPTOR_SIGNATURE = 0x08074b50;
 const uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+const uint32_t ZIP_SINGLE_VOLUME_SIGNATURE = 0x30304b50;  // "PK00": a set that needed one volume only
+const unsigned SIGNATURE_BYTES = 4;
 const unsigned ZIP_LOCAL_HEADER_SIZE = 30;
 const unsigned ZIP_CENTRAL_HEADER_SIZE = 46;
 const unsigned ZIP_END_RECORD_SIZE = 22;
 const unsigned ZIP64_LOCATOR_SIZE = 20;
 const unsigned ZIP_DESCRIPTOR_SIZE = 16;
+const unsigned ZIP_ENCRYPTION_HEADER_SIZE = 12;
 const unsigned ZIP_MAX_COMMENT = 0xFFFF;
 
 const uint16_t ZIP_FLAG_ENCRYPTED = 0x1;
@@ -39,6 +42,7 @@ struct ZipEntry {
     uint16_t internalAttributes = 0;
     uint32_t externalAttributes = 0;
     std::string name;
+    std::string shownName;     // the name as UTF-8, for messages; empty: name itself
     std::vector<uint8_t> centralExtra;
     std::vector<uint8_t> localExtra;
     std::vector<uint8_t> comment;
