@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the extraction benchmark's two file sets in OUT_DIR.
+"""Makes the extraction benchmark's three file sets in OUT_DIR.
 
 - mixed/: 100 MB in nested folders: system files of the packages every
   Debian system has (as the inflate corpus takes them), shared libraries,
@@ -7,12 +7,16 @@
   gzip-compressed, random bytes, structured records and generated text.
 - small/: 5,000 files of 100 to 8,192 bytes in 50 folders: text, records
   and random bytes.
+- tiny/: 20,000 files of 16 to 1,023 bytes in 420 folders (20 folders of
+  20 folders each holding 50 files): text, records and random bytes, where
+  the per-file cost of an extractor is nearly all there is.
 
 Everything generated comes from fixed seeds and system files are taken in
 sorted order, so the sets are the same on every machine with the same
 packages. Names are cut down to letters, digits and ._+- so that every path
-is also a valid Windows path, and no two differ only in case. A file named
-COMPLETE marks finished sets. Usage: make_extract_corpus.py OUT_DIR"""
+is also a valid Windows path, and no two differ only in case. A file
+NAME.complete marks each finished set; a set without one is made again.
+Usage: make_extract_corpus.py OUT_DIR"""
 import glob
 import gzip
 import os
@@ -39,6 +43,11 @@ SMALL_FOLDERS = 50
 SMALL_PER_FOLDER = 100
 SMALL_MIN = 100
 SMALL_MAX = 8192
+TINY_TOP_FOLDERS = 20
+TINY_SUB_FOLDERS = 20
+TINY_PER_FOLDER = 50
+TINY_MIN = 16
+TINY_MAX = 1023
 PATH_LIMIT = 120  # relative path length; the output folder adds its own
 
 UNSAFE = re.compile(r"[^A-Za-z0-9._+-]")
@@ -147,39 +156,61 @@ def make_mixed(root, rng, pool):
     return files.total
 
 
+def small_file(rng, pool, record_pool, size):
+    """(extension, data) of one small file: text, records or random bytes."""
+    kind = rng.random()
+    if kind < 0.6:
+        return "txt", text_from_pool(rng, pool, size)
+    if kind < 0.85:
+        start = rng.randrange(len(record_pool) - size)
+        return "dat", record_pool[start:start + size]
+    return "bin", rng.randbytes(size)
+
+
 def make_small(root, rng, pool):
     files = FileSet(root)
     record_pool = records(rng, 2 * MB)
     for folder in range(SMALL_FOLDERS):
         for index in range(SMALL_PER_FOLDER):
-            size = rng.randint(SMALL_MIN, SMALL_MAX)
-            kind = rng.random()
-            if kind < 0.6:
-                name, data = "txt", text_from_pool(rng, pool, size)
-            elif kind < 0.85:
-                start = rng.randrange(len(record_pool) - size)
-                name, data = "dat", record_pool[start:start + size]
-            else:
-                name, data = "bin", rng.randbytes(size)
-            files.add("d%02d/f%04d.%s" % (folder, folder * SMALL_PER_FOLDER + index, name), data)
+            kind, data = small_file(rng, pool, record_pool, rng.randint(SMALL_MIN, SMALL_MAX))
+            files.add("d%02d/f%04d.%s" % (folder, folder * SMALL_PER_FOLDER + index, kind), data)
     if files.count != SMALL_FOLDERS * SMALL_PER_FOLDER:
         sys.exit("make_extract_corpus: only %d small files written" % files.count)
     return files.total
 
 
+def make_tiny(root, rng, pool):
+    files = FileSet(root)
+    record_pool = records(rng, MB)
+    number = 0
+    for top in range(TINY_TOP_FOLDERS):
+        for sub in range(TINY_SUB_FOLDERS):
+            for _ in range(TINY_PER_FOLDER):
+                kind, data = small_file(rng, pool, record_pool, rng.randint(TINY_MIN, TINY_MAX))
+                files.add("t%02d/s%02d/n%05d.%s" % (top, sub, number, kind), data)
+                number += 1
+    if files.count != number:
+        sys.exit("make_extract_corpus: only %d tiny files written" % files.count)
+    return files.total
+
+
+# Each set from its own seed, so that adding a set changes none of the others.
+SETS = {"mixed": (make_mixed, 1952), "small": (make_small, 1953), "tiny": (make_tiny, 1954)}
+
+
 def main():
     out_dir = sys.argv[1]
-    stamp = os.path.join(out_dir, "COMPLETE")
-    if os.path.exists(stamp):
-        return
-    for name in ("mixed", "small"):
+    pool = None
+    for name, (make, seed) in SETS.items():
+        stamp = os.path.join(out_dir, name + ".complete")
+        if os.path.exists(stamp):
+            continue
+        if pool is None:
+            pool = word_salad(random.Random(1952), TEXT_POOL_SIZE)
         shutil.rmtree(os.path.join(out_dir, name), ignore_errors=True)
-    rng = random.Random(1952)
-    pool = word_salad(rng, TEXT_POOL_SIZE)
-    mixed = make_mixed(os.path.join(out_dir, "mixed"), rng, pool)
-    small = make_small(os.path.join(out_dir, "small"), rng, pool)
-    with open(stamp, "w") as done:
-        done.write("mixed %d bytes\nsmall %d bytes\n" % (mixed, small))
+        total = make(os.path.join(out_dir, name), random.Random(seed), pool)
+        with open(stamp, "w") as done:
+            done.write("%s %d bytes\n" % (name, total))
 
 
 if __name__ == "__main__":

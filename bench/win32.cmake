@@ -13,3 +13,8 @@ target_include_directories(bench-aes-key PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(bench-aes-key PRIVATE ${STUB_COMPILE_OPTIONS})
 target_link_options(bench-aes-key PRIVATE ${STUB_LINK_OPTIONS})
 target_link_libraries(bench-aes-key PRIVATE ${STUB_LIBRARIES})
+# No C runtime supplies memcpy: a copy loop must stay a loop.
+add_executable(bare-extract WIN32 ${CMAKE_SOURCE_DIR}/bench/bare_extract.cpp)
+target_compile_options(bare-extract PRIVATE ${STUB_COMPILE_OPTIONS} -fno-tree-loop-distribute-patterns)
+target_link_options(bare-extract PRIVATE ${STUB_LINK_OPTIONS})
+target_link_libraries(bare-extract PRIVATE ${STUB_LIBRARIES})

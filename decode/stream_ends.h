@@ -5,13 +5,15 @@
 #pragma once
 #include <stdint.h>
 
-const unsigned IO_CHUNK_SIZE = 2048;       // most bytes per read, and per write
+const unsigned IO_CHUNK_SIZE = 65536;      // most bytes per read, and per write
 
 struct ArchiveInput {
     int file;                // the archive: the running file, or the current volume
-    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used
-    const unsigned char* cursor;  // next unread byte (memory mode: inside the caller's block)
-    int32_t available;       // unread bytes behind cursor
+    unsigned char* buffer;   // IO_BUFFER_ALLOCATION bytes, at most IO_CHUNK_SIZE used: the
+                             // archive read ahead, shared by records and entry data
+    const unsigned char* cursor;  // next unread byte of the entry's data handed out (memory
+                                  // mode: inside the caller's block)
+    int32_t available;       // unread bytes of the entry's data behind cursor
     uint32_t remaining;      // compressed bytes of the current entry not yet read
 };
 

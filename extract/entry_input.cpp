@@ -1,5 +1,6 @@
 // The archive file's reads: records and skips for the walker, and the
-// refills of ArchiveInput::buffer that never pass an entry's end.
+// refills of an entry's data, all served from one read-ahead in
+// ArchiveInput::buffer that the records and entries share.
 #include <windows.h>
 #include "archive_reads.h"
 #include "entry_stream.h"
@@ -11,50 +12,110 @@
 #include "../base/program_state.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
+const int DATA_READ_ERROR = 2;
+
+// The bytes read from the file and not yet taken: they start at readPoint
+// inside ArchiveInput::buffer. The file's position is always just behind
+// them, so a move of the position elsewhere must drop them.
+static unsigned char* readPoint;
+static uint32_t readAhead;
+
+void dropReadAhead()
+{
+    readAhead = 0;
+}
+
+// One read of up to IO_CHUNK_SIZE bytes into the empty read-ahead. Returns
+// the bytes got: fewer than asked only at the file's end; HFILE_ERROR when
+// the read failed.
+static UINT fillReadAhead()
+{
+    UINT got = _lread(archiveInput.file, archiveInput.buffer, IO_CHUNK_SIZE);
+    readPoint = archiveInput.buffer;
+    readAhead = got == static_cast<UINT>(HFILE_ERROR) ? 0 : got;
+    return got;
+}
+
+bool readArchiveBytes(void* destination, unsigned count)
+{
+    unsigned char* to = static_cast<unsigned char*>(destination);
+    while (count > 0) {
+        if (readAhead == 0) {
+            UINT got = fillReadAhead();
+            if (got == 0 || got == static_cast<UINT>(HFILE_ERROR)) return false;
+        }
+        unsigned piece = count < readAhead ? count : readAhead;
+        for (unsigned i = 0; i < piece; ++i) to[i] = readPoint[i];
+        to += piece;
+        readPoint += piece;
+        readAhead -= piece;
+        count -= piece;
+    }
+    return true;
+}
 
 void readArchive(void* destination, unsigned count, int errorCode)
 {
-    if (_lread(archiveInput.file, destination, count) != count) readError(errorCode);
+    if (!readArchiveBytes(destination, count)) readError(errorCode);
 }
 
 void skipArchive(uint32_t count)
 {
+    if (count <= readAhead) {
+        readPoint += count;
+        readAhead -= count;
+        return;
+    }
+    // A real jump: past everything read ahead, on from the file's position.
+    count -= readAhead;
+    readAhead = 0;
     // _llseek moves by a signed distance. A skip too far for it could only
     // end beyond the end of the file anyway, and must never turn into a
     // move backwards: it goes to the end, where the next read comes up
     // short as after any skip past the end.
     if (count > LONGEST_RELATIVE_SEEK) _llseek(archiveInput.file, 0, FILE_END);
-    else if (count > 0) _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
+    else _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
 }
 
-// One read of the entry's data. Short means a damaged or truncated archive,
-// except in a spanned set, where the volume has ended inside the data: what
-// it gave is this chunk, the rest comes from the next disk. An empty chunk
-// is asked for again there, and whatever arrives is taken.
-static uint32_t readDataChunk(uint32_t wanted)
+bool seekArchive(uint32_t offset)
 {
-    UINT got = _lread(archiveInput.file, archiveInput.buffer, wanted);
-    if (got == wanted) return got;
-    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(2);
+    readAhead = 0;
+    return static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) == offset;
+}
+
+// Makes sure the read-ahead holds bytes of the entry's data. The file ends
+// inside the data: in a normal archive that is read error 2 once the bytes
+// before the end are used up; in a spanned set the volume has ended there
+// and the data runs on from the start of the next disk's volume, whatever
+// that gives (nothing at all ends the entry's input).
+static bool haveEntryBytes()
+{
+    if (readAhead > 0) return true;
+    UINT got = fillReadAhead();
+    if (got > 0 && got != static_cast<UINT>(HFILE_ERROR)) return true;
+    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
     switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
-    if (got == 0) got = _lread(archiveInput.file, archiveInput.buffer, wanted);
-    if (got == static_cast<UINT>(HFILE_ERROR)) readError(2);
-    return got;
+    got = fillReadAhead();
+    if (got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
+    return got > 0;
 }
 
 uint32_t refillInput()
 {
-    if (archiveInput.remaining == 0) {
+    if (archiveInput.remaining == 0 || !haveEntryBytes()) {
         archiveInput.available = 0;
         return 0;
     }
-    uint32_t wanted = archiveInput.remaining < IO_CHUNK_SIZE ? archiveInput.remaining : IO_CHUNK_SIZE;
-    uint32_t got = readDataChunk(wanted);
+    uint32_t got = archiveInput.remaining < readAhead ? archiveInput.remaining : readAhead;
+    unsigned char* data = readPoint;
+    readPoint += got;
+    readAhead -= got;
     archiveInput.remaining -= got;
-    // The keys run on from the password check through every refill of the entry.
-    if (aesField.strength) aesDecryptBytes(archiveInput.buffer, got);
-    else if (entryEncrypted) decryptBytes(archiveInput.buffer, got);
-    archiveInput.cursor = archiveInput.buffer;
+    // The keys run on from the password check through every refill of the
+    // entry; these bytes are the entry's alone, decrypted where they lie.
+    if (aesField.strength) aesDecryptBytes(data, got);
+    else if (entryEncrypted) decryptBytes(data, got);
+    archiveInput.cursor = data;
     // nextByte takes the first byte right away.
     archiveInput.available = static_cast<int32_t>(got) - 1;
     return got;
@@ -62,9 +123,14 @@ uint32_t refillInput()
 
 void readEntryData(void* destination, unsigned count)
 {
-    UINT got = _lread(archiveInput.file, destination, count);
-    if (got == count) return;
-    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(2);
-    switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
-    readArchive(static_cast<unsigned char*>(destination) + got, count - got, 2);
+    unsigned char* to = static_cast<unsigned char*>(destination);
+    while (count > 0) {
+        if (!haveEntryBytes()) readError(DATA_READ_ERROR);
+        unsigned piece = count < readAhead ? count : readAhead;
+        for (unsigned i = 0; i < piece; ++i) to[i] = readPoint[i];
+        to += piece;
+        readPoint += piece;
+        readAhead -= piece;
+        count -= piece;
+    }
 }

@@ -10,6 +10,7 @@
 #include "dos_time.h"
 #include "messages.h"
 #include "path_text.h"
+#include "target_paths.h"
 #include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
@@ -18,6 +19,11 @@
 #include "../base/recovery.h"
 
 const uint32_t METER_STEP = 65536;         // bytes of output between two meter updates
+// bytesDone counts output in whole units of this size, as when output was
+// written 2,048 bytes at a time and only full buffers counted: the meter and
+// the dialog's timer see the same figures as then, though writes are larger.
+const uint32_t PROGRESS_UNIT = 2048;
+static_assert(IO_CHUNK_SIZE % PROGRESS_UNIT == 0, "a full output buffer counts whole");
 const unsigned READ_CODE_ROOM = 16;        // " <%d>" behind the read error text
 const uint32_t CRC_PRESET = 0xFFFFFFFF;
 
@@ -27,7 +33,20 @@ void checkWrite(int written, unsigned expected)
     if (frontEnd->keepAlive()) unwind(UNWIND_FAIL);
 }
 
-// Writes the bytes collected in EntryOutput::buffer, after the CRC has run over them.
+// Counts the whole progress units of the bytes collected, and moves the
+// meter when METER_STEP more have been counted since it last moved.
+static void countProgress()
+{
+    bytesDone += entryOutput.count - entryOutput.count % PROGRESS_UNIT;
+    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
+    if (bytesDone - meterMark >= METER_STEP) {
+        meterMark = bytesDone;
+        frontEnd->showProgress();
+    }
+}
+
+// Writes the bytes collected in EntryOutput::buffer, after the CRC has run
+// over them, and gives the user interface its turn.
 static void writeCollected()
 {
     crcUpdate(entryOutput.buffer, entryOutput.count);
@@ -38,12 +57,7 @@ static void writeCollected()
 
 void flushOutputToFile()
 {
-    bytesDone += entryOutput.count;
-    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
-    if (bytesDone - meterMark >= METER_STEP) {
-        meterMark = bytesDone;
-        frontEnd->showProgress();
-    }
+    countProgress();
     writeCollected();
     entryOutput.cursor = entryOutput.buffer;
     entryOutput.count = 0;
@@ -54,12 +68,91 @@ void formatUnzipping(char* destination, unsigned size)
     formatNamed(destination, size, MSG_UNZIPPING, fileNamePart(currentName));
 }
 
-static void createOutputFile()
+// The current entry's output file while it is open, and whether an unwind
+// deletes it. A new target goes only until its bytes start to flow, so that a
+// failed password check leaves no file, as when files were created after it;
+// from then on it stays as far as it was written. A fresh file beside an
+// existing target always goes: the target stays as it was.
+static const char* outputPath;
+static bool replacingTarget;
+static bool deleteOnUnwind;
+static char freshPath[NAME_BUFFER_SIZE];
+
+static void takeOutputFile(HFILE file, const char* path, bool replacing)
+{
+    entryOutput.file = file;
+    outputPath = path;
+    replacingTarget = replacing;
+    deleteOnUnwind = true;
+}
+
+bool openNewOutputFile()
 {
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
-    HFILE file = _lcreat(entryName, 0);
-    if (file == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    entryOutput.file = file;
+    // What _lcreat asks for, but only where no file of that name is.
+    HANDLE file = CreateFileA(entryName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file != INVALID_HANDLE_VALUE) {
+        takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), entryName, false);
+        return true;
+    }
+    // Asking only now, when the creation has failed, costs nothing for new files.
+    if (pathExists(entryName, 0)) return false;
+    reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+}
+
+// The folder part of entryName with its separator, or "." when it has none.
+static void copyTargetFolder(char* folder)
+{
+    unsigned length = static_cast<unsigned>(fileNamePart(entryName) - entryName);
+    if (length == 0) {
+        lstrcpynA(folder, ".", NAME_BUFFER_SIZE);
+        return;
+    }
+    lstrcpynA(folder, entryName, length + 1);
+}
+
+void openReplacementFile()
+{
+    // A target that could not be rewritten in place (a folder, a read-only
+    // file, one another program holds) fails here, before anything is written.
+    HFILE target = _lopen(entryName, OF_WRITE);
+    if (target == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    _lclose(target);
+    char folder[NAME_BUFFER_SIZE];
+    copyTargetFolder(folder);
+    // The fresh name is made as an empty file, so no other run can take it.
+    if (!GetTempFileNameA(folder, "bx", 0, freshPath)) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    HFILE file = _lcreat(freshPath, 0);
+    if (file == HFILE_ERROR) {
+        DeleteFileA(freshPath);
+        reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    }
+    takeOutputFile(file, freshPath, true);
+}
+
+void abandonOutputFile()
+{
+    if (entryOutput.file == NO_FILE) return;
+    _lclose(entryOutput.file);
+    entryOutput.file = NO_FILE;
+    if (deleteOnUnwind) DeleteFileA(outputPath);
+}
+
+typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR from, LPCSTR to, DWORD flags);
+
+// Puts the checked fresh file in the target's place. MoveFileExA replaces in
+// one step where it exists; Windows 95 lacks it, or has one that only fails,
+// and there the old file is deleted first.
+static bool replaceTarget()
+{
+    MoveFileExFunction moveFileEx = reinterpret_cast<MoveFileExFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
+    if (moveFileEx) {
+        if (moveFileEx(freshPath, entryName, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+    }
+    return DeleteFileA(entryName) && MoveFileA(freshPath, entryName);
 }
 
 // The entry's DOS time as creation, access and write time, each field
@@ -78,12 +171,20 @@ static void setEntryFileTime()
                 &universal);
 }
 
+// Stored data goes to the output a refill at a time.
 static void copyStored()
 {
-    uint16_t byte;
-    while (nextByte(&byte)) {
-        *entryOutput.cursor++ = static_cast<unsigned char>(byte);
-        if (++entryOutput.count == IO_CHUNK_SIZE) flushOutput();
+    for (uint32_t got; (got = refillInput()) > 0;) {
+        const unsigned char* from = archiveInput.cursor;
+        archiveInput.available = 0;
+        while (got > 0) {
+            unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
+            if (piece > got) piece = got;
+            putOutputBytes(from, piece);
+            from += piece;
+            got -= piece;
+            if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
+        }
     }
 }
 
@@ -94,7 +195,8 @@ void decodeEntry()
     entryOutput.count = 0;
     entryOutput.written = 0;
     entryOutput.cursor = entryOutput.buffer;
-    createOutputFile();
+    // From here on a new target stays as far as it is written.
+    deleteOnUnwind = replacingTarget;
     int streamResult = INFLATE_OK;
     // An AES entry's header names method 99; its field names the method under it.
     uint16_t method = aesField.strength ? aesField.method : localEntryHeader.method;
@@ -119,7 +221,10 @@ void decodeEntry()
     }
     bool authentic = !aesField.strength || checkAesAuthCode();
     ++filesDone;
-    if (entryOutput.count > 0) writeCollected();
+    if (entryOutput.count > 0) {
+        countProgress();
+        writeCollected();
+    }
     setEntryFileTime();
     _lclose(entryOutput.file);
     entryOutput.file = NO_FILE;
@@ -128,9 +233,14 @@ void decodeEntry()
     // An AE-2 entry stores no CRC; its authentication code stands for it.
     uint32_t crc = ~entryOutput.crc;
     bool crcStored = !aesField.strength || aesField.version == AES_VERSION_AE1;
-    if (streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
-        (crcStored && crc != localEntryHeader.crc32) || !authentic)
-        reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
+    bool damaged = streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
+                   (crcStored && crc != localEntryHeader.crc32) || !authentic;
+    // An existing target is replaced only by an entry that passed every check.
+    if (replacingTarget && (damaged || !replaceTarget())) {
+        DeleteFileA(freshPath);
+        if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    }
+    if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
 }
 

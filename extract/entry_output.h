@@ -5,9 +5,22 @@
 // "Unzipping %s" is formatted into buffers of this size, here and in the meter.
 const unsigned UNZIPPING_TEXT_SIZE = 100;
 
-// Writes the current entry (LocalEntryHeader, target path in entryName) to
-// its file, sets its time, closes it and compares the CRC.
+// Creates the current entry's target (entryName) as a new file and opens it
+// as entryOutput.file: true. False when a file or folder of that name is
+// there already; any other failure is "Can't create output file: %s".
+bool openNewOutputFile();
+// The target is there and is to be overwritten: opens a fresh file beside it
+// in the same folder, which replaces it only once the entry has passed its
+// checks. "Can't create output file: %s" when the target could not be
+// rewritten or no fresh file can be made.
+void openReplacementFile();
+// Writes the current entry (LocalEntryHeader) to its open output file, sets
+// its time, closes it and compares the CRC; a fresh file then replaces its
+// target, or is deleted when the entry was damaged.
 void decodeEntry();
+// Called by a run's unwind: closes the entry's output file if one is open,
+// and deletes it when it was a fresh file, or a new one not yet written to.
+void abandonOutputFile();
 // Reads length bytes of a name into entryName and terminates it; short: read
 // error 1. A length above MAX_ENTRY_NAME_LENGTH is refused before anything is
 // read ("Zip contains filenames longer than are allowed by ...").

@@ -9,7 +9,7 @@
 #include "../decode/stream_ends.h"
 #include "../base/program_state.h"
 
-const unsigned IO_BUFFER_ALLOCATION = 2068;
+const unsigned IO_BUFFER_ALLOCATION = IO_CHUNK_SIZE + 20;
 const unsigned NAME_BUFFER_SIZE = 261;     // 260 characters and the terminator
 static_assert(NAME_BUFFER_SIZE == PATH_BUFFER_SIZE, "an entry's target path fits every path buffer");
 const unsigned MAX_ENTRY_NAME_LENGTH = 200;
@@ -39,7 +39,7 @@ const uint16_t METHOD_DEFLATED = 8;
 extern LocalEntryHeader localEntryHeader;
 
 // Progress counters, reset by the main dialog before every run.
-extern uint32_t bytesDone;   // bytes of full output buffers flushed during runs
+extern uint32_t bytesDone;   // bytes written during runs, in whole units of 2,048
 extern uint32_t meterMark;   // bytesDone at the last meter update
 extern uint32_t filesDone;   // file entries finished
 

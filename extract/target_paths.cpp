@@ -134,7 +134,7 @@ void createTargetFolders()
 
 bool confirmOverwrite()
 {
-    if (overwriteWithoutPrompt || !pathExists(entryName, 0)) return true;
+    if (overwriteWithoutPrompt) return true;
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_OVERWRITE_QUESTION, currentName);
     int answer = frontEnd->askOverwrite(messageBuffer);

@@ -8,7 +8,9 @@
 void forgetTargetFolders();
 void joinTargetPath();
 void createTargetFolders();
-bool confirmOverwrite();  // true: write; false: skip; Cancel unwinds
+// Asked once the target is found to exist: true to overwrite it, false to
+// skip the entry; Cancel unwinds.
+bool confirmOverwrite();
 bool isValidDrive(const char* path);
 bool pathExists(const char* path, bool* isFolder);
 bool createFolder(const char* path);

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include "volumes.h"
+#include "archive_reads.h"
 #include "volume_names.h"
 #include "front_end.h"
 #include "../catalogue/catalogue.h"
@@ -62,6 +63,7 @@ static uint16_t waitForDisk(uint16_t disk, const DriveNames& names)
 
 void switchToDisk(uint16_t disk, bool exeExtension)
 {
+    dropReadAhead();
     if (archiveInput.file != NO_FILE) {
         _lclose(archiveInput.file);
         archiveInput.file = NO_FILE;

@@ -1,6 +1,8 @@
 // One extraction run: the archive read strictly front to back, each local
-// entry taken from its own header as the walk meets it; central directory
-// records are only stepped over.
+// entry taken from its own header as the walk meets it. The walk ends at the
+// first central directory header: everything behind it is the central
+// directory and the end record, which only repeat what the local headers
+// said (start-up has checked the end record already).
 #include <windows.h>
 #include "walker.h"
 #include "aes_field.h"
@@ -24,10 +26,6 @@
 extern volatile StubHeader stubHeader;
 
 const unsigned DATA_DESCRIPTOR_SIZE = 16;  // signature, CRC and two sizes
-const unsigned CENTRAL_RECORD_SIZE = 42;   // behind the signature
-const unsigned CENTRAL_NAME_LENGTH = 24;   // offsets inside those 42 bytes
-const unsigned CENTRAL_EXTRA_LENGTH = 26;
-const unsigned CENTRAL_COMMENT_LENGTH = 28;
 const unsigned END_RECORD_SIZE = 18;       // behind the signature
 const unsigned END_COMMENT_LENGTH = 16;
 
@@ -39,7 +37,7 @@ static void readRecordStart(void* destination, unsigned count, int errorCode, in
         readArchive(destination, count, errorCode);
         return;
     }
-    if (_lread(archiveInput.file, destination, count) == count) return;
+    if (readArchiveBytes(destination, count)) return;
     switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
     readArchive(destination, count, errorCodeOnNextDisk);
 }
@@ -85,17 +83,25 @@ static int passwordFits()
     return readEncryptionHeader();
 }
 
+// The file is created first, and the question comes only when that finds
+// the name taken: probing every name beforehand costs a search of the folder
+// for each new file (the name is looked for without regard to case, which
+// Wine does by reading the folder). A person sees the same as with the probe:
+// the question for an existing file or folder only, at the same point of the
+// run, before the password check and before anything is written.
 static void processFileEntry()
 {
     joinTargetPath();
     createTargetFolders();
-    if (!confirmOverwrite()) {
+    bool existing = !openNewOutputFile();
+    if (existing && !confirmOverwrite()) {
         skipArchive(localEntryHeader.compressedSize);
         return;
     }
     archiveInput.remaining = localEntryHeader.compressedSize;
     if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+    if (existing) openReplacementFile();
     decodeEntry();
 }
 
@@ -117,15 +123,6 @@ static void processLocalEntry()
     if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
 }
 
-static void skipCentralRecord()
-{
-    unsigned char record[CENTRAL_RECORD_SIZE];
-    readArchive(record, CENTRAL_RECORD_SIZE, 6);
-    readEntryName(readLittle16(record + CENTRAL_NAME_LENGTH));
-    skipArchive(readLittle16(record + CENTRAL_EXTRA_LENGTH));
-    skipArchive(readLittle16(record + CENTRAL_COMMENT_LENGTH));
-}
-
 static void readEndRecord()
 {
     unsigned char record[END_RECORD_SIZE];
@@ -143,8 +140,7 @@ static void walkArchive()
         } else if (isSignature(signature, SIGNATURE_DESCRIPTOR)) {
             if (!spannedArchive) showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
         } else if (isSignature(signature, SIGNATURE_CENTRAL)) {
-            if (spannedArchive) return;
-            skipCentralRecord();
+            return;
         } else if (isSignature(signature, SIGNATURE_END_RECORD)) {
             readEndRecord();
             return;
@@ -162,9 +158,7 @@ static void positionInput()
         switchToDisk(1, exeVolumes);
         if (!exeVolumes) return;
     }
-    uint32_t offset = stubHeader.archiveOffset;
-    if (static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) != offset)
-        showMessageAndUnwind(catalogueEntry(MSG_IO_ERROR));
+    if (!seekArchive(stubHeader.archiveOffset)) showMessageAndUnwind(catalogueEntry(MSG_IO_ERROR));
 }
 
 int runExtraction()
@@ -185,11 +179,7 @@ int runExtraction()
     } else {
         // The keys of an AES entry that failed go with it.
         wipeAesEntry();
-        if (entryOutput.file != NO_FILE) {
-            // The entry that failed stays on disk as far as it was written.
-            _lclose(entryOutput.file);
-            entryOutput.file = NO_FILE;
-        }
+        abandonOutputFile();
     }
     SetCursor(arrowCursor);
     disarmRecoveryPoint();

@@ -12,7 +12,7 @@ packages=(
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
-  nsis
+  nsis strace
 )
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi

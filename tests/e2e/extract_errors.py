@@ -5,9 +5,9 @@ archives, over-long names, invalid records, and targets that cannot be made."""
 import os
 import zlib
 
-from extract_support import (Workspace, cut_sfx, deflated, make_sfx, raw_sfx, run_to_end, run_to_message,
-                             write_zip)
-from wine_harness import run_cases, win_path
+from extract_support import (IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, cut_sfx, deflated, files_under,
+                             make_sfx, raw_sfx, run_to_end, run_to_message, write_zip)
+from wine_harness import driver, run_cases, start, win_path
 
 READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
 NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\nWindows. Brixel Self-Extractor cannot "
@@ -143,11 +143,14 @@ def name_of_201_bytes_in_a_local_record():
         assert os.listdir(work("out")) == ["first.txt"]
 
 
-def name_of_201_bytes_in_a_central_record():
+def central_directory_ends_the_walk():
+    # A name the walk would refuse, in a central record: the walk ends at the
+    # first central header and never reads it.
     with Workspace("errors") as work:
         exe = build(work, [FIRST], central_names=[b"c" * 201], raw=True)
-        assert run_to_message(exe) == NAME_TOO_LONG
-        assert out_file(work, "first.txt") == FIRST[1], "the local entry was written before"
+        run_to_end(exe)
+        assert os.listdir(work("out")) == ["first.txt"]
+        assert out_file(work, "first.txt") == FIRST[1]
 
 
 def name_of_200_bytes_is_written():
@@ -241,10 +244,80 @@ def encrypted_entry_without_a_password():
         assert not os.path.exists(work("out", "locked", "secret.txt"))
 
 
+# ---- an entry that replaces an existing file --------------------------------
+
+OLD = b"the file as it was before the run\r\n"
+NEW = b"the entry's own data\r\n" * 50
+# (why, the damaged entry's options, its message: a function of the target and the self-extractor)
+REPLACING_DAMAGE = [
+    ("a bad CRC", {"crc": 0x12345678},
+     lambda target, exe: BAD_CRC % (target, zlib.crc32(NEW), 0x12345678)),
+    ("an unsupported method", {"method": 12}, lambda target, exe: "Unsupported compression method"),
+    ("data cut short by the file's end", {"compressed_size": 1 << 20},
+     lambda target, exe: READ_ERROR % (win_path(exe), 2)),
+]
+
+
+def overwritten_by_the_flag(exe, work):
+    """Every way to overwrite: each runs exe over the existing files and
+    returns the run's exit code and the failure's message."""
+    with start(exe) as program:
+        seen = driver("wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone")
+        return program.wait(30), seen.texts.get(MESSAGE_TEXT)
+
+
+def overwritten_by_yes(exe, work):
+    with start(exe) as program:
+        seen = driver("wait-window", "=" + TITLE, "click", IDYES, "wait-gone",
+                      "wait-window", "=" + TITLE, "click", IDYES, "wait-gone",
+                      "wait-window", "=" + TITLE, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone")
+        return program.wait(30), seen.texts.get(MESSAGE_TEXT)
+
+
+def overwritten_silently(exe, work):
+    log = work("run.log")
+    seen = driver("run-windowless", '"%s" -silent "%s" -log "%s"' % (win_path(exe), win_path(work("out")),
+                                                                      win_path(log)), timeout=60)
+    with open(log, "rb") as f:
+        lines = f.read().decode("cp1252").split("\r\n")
+    return seen.exit, lines[-3] if len(lines) >= 3 else None
+
+
+# (how the overwrite is chosen, the header flags, the run)
+OVERWRITE_CHOICES = [
+    ("the overwrite flag", "0x202", overwritten_by_the_flag),
+    ("Yes at the question", "0x200", overwritten_by_yes),
+    ("a silent run", "0x0", overwritten_silently),
+]
+
+
+def damaged_entries_leave_existing_files_as_they_were():
+    # The good entry's replacement goes through; the damaged one's never
+    # reaches the old file, and no fresh file is left beside it.
+    failures = []
+    for how, flags, overwrite in OVERWRITE_CHOICES:
+        for why, options, message in REPLACING_DAMAGE:
+            with Workspace("replace") as work:
+                os.makedirs(work("out"))
+                for name in ("good.txt", "bad.txt"):
+                    with open(work("out", name), "wb") as f:
+                        f.write(OLD)
+                archive = write_zip(work("a.zip"), [(b"good.txt", NEW, {}), (b"bad.txt", NEW, options)])
+                exe = raw_sfx(archive, work("a.exe"), "--flags", flags, "--folder", win_path(work("out")))
+                code, text = overwrite(exe, work)
+                expected = message(win_path(work("out")) + "\\bad.txt", exe)
+                files, _ = files_under(work("out"))
+                if code != 2 or text != expected:
+                    failures.append("%s, %s: exit code %s, %r" % (how, why, code, text))
+                elif files != {"good.txt": NEW, "bad.txt": OLD}:
+                    failures.append("%s, %s: %s" % (how, why, {name: data[:40] for name, data in files.items()}))
+    assert not failures, "\n".join(failures)
+
+
 run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_damaged,
           unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
-          name_of_201_bytes_in_a_central_record, name_of_200_bytes_is_written, invalid_signatures,
+          central_directory_ends_the_walk, name_of_200_bytes_is_written, invalid_signatures,
           missing_drive_letter, folder_that_cannot_be_created, folder_entry_with_a_leading_separator,
           file_that_cannot_be_created, target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
-          encrypted_entry_without_a_password)
+          encrypted_entry_without_a_password, damaged_entries_leave_existing_files_as_they_were)

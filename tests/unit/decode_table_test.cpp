@@ -183,7 +183,7 @@ TEST(DecodeTables, SpecialCodes)
 // of a block; the next stream decodes from a clean start.
 TEST(DecodeTables, AStreamAfterAnAbandonedOneDecodes)
 {
-    Bytes data = mixedSample(100000, 17);
+    Bytes data = mixedSample(300000, 17);
     Bytes packed = zlibDeflate(data, 6, 0);
     resetDoubles();
     fakeOutputFile.abortAtFlush = 3;

@@ -449,8 +449,8 @@ TEST(InflateEdges, OutputOfExactlyOneWindow)
     FileModeRun run = decodeFileMode(w.bytes);
     EXPECT_EQ(run.result, INFLATE_OK);
     EXPECT_EQ(run.output, Bytes(32768, 'z'));
-    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(16, 2048));
-    EXPECT_EQ(run.leftInBuffer, 0u);
+    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(32768 / IO_CHUNK_SIZE, IO_CHUNK_SIZE));
+    EXPECT_EQ(run.leftInBuffer, 32768 % IO_CHUNK_SIZE);
 }
 
 // Nothing of one stream reaches the next: a second stream that asks for

@@ -1,6 +1,6 @@
 // Streams made by zlib decode byte-exact at every level and strategy, in
-// file mode (refills of at most 2048 bytes, output flushed in 2048-byte
-// buffers with the CRC) and in memory mode.
+// file mode (refills of at most 2048 bytes, output flushed in full buffers
+// of IO_CHUNK_SIZE with the CRC) and in memory mode.
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <tuple>
@@ -31,8 +31,8 @@ void expectFileModeDecodes(const Bytes& data, const Bytes& packed, unsigned chun
     ASSERT_EQ(run.output, data);
     // Every flush carries a full buffer; the rest waits in the buffer for
     // the entry's end, outside the CRC so far.
-    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(data.size() / 2048, 2048));
-    EXPECT_EQ(run.leftInBuffer, data.size() % 2048);
+    EXPECT_EQ(fakeOutputFile.flushSizes, std::vector<unsigned>(data.size() / IO_CHUNK_SIZE, IO_CHUNK_SIZE));
+    EXPECT_EQ(run.leftInBuffer, data.size() % IO_CHUNK_SIZE);
     Bytes flushed(data.begin(), data.end() - run.leftInBuffer);
     EXPECT_EQ(run.crc, zlibCrc(flushed));
     EXPECT_EQ(fakeArchive.position, packed.size());
