@@ -21,8 +21,8 @@ with code 2 whenever an error box (an icon and only OK) was shown; and, when
 it ends with 0, have written no file that differs from what unzip writes of
 the good archive under the same name. Files that were there before and that
 a failed run left neither as they were nor as the good archive has them
-(changed or removed by a failed entry) are counted and reported; they do
-not fail the campaign.
+(changed or removed by a failed entry) are counted, and fail the campaign:
+an entry that fails must leave the file it would have replaced as it was.
 
 --case K runs only case K and keeps its files in WORK_DIR/case. The
 campaign has its own Wine prefix and display in WORK_DIR/wine, whose windows
@@ -312,16 +312,17 @@ class Tally:
         self.crashes = self.hangs = self.outside = self.wrong_codes = self.differing = 0
         self.codes = {}
         self.error_boxes = 0
-        self.existing_changed = self.cases_changing_existing = 0  # reported only
+        self.existing_changed = self.cases_changing_existing = 0
 
     def problems(self):
-        return self.crashes + self.hangs + self.outside + self.wrong_codes + self.differing
+        return (self.crashes + self.hangs + self.outside + self.wrong_codes + self.differing +
+                self.existing_changed)
 
     def summary(self):
         codes = ", ".join("%s: %d" % (code, n) for code, n in sorted(self.codes.items(), key=str))
         return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d "
                 "(exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
-                "in %d cases (reported, not failed)"
+                "in %d cases"
                 % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing, codes,
                    self.error_boxes, self.existing_changed, self.cases_changing_existing))
 

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "build_error.h"
+#include "option_value.h"
 #include "run_option.h"
 #include "sfx_build.h"
 #include "span_build.h"
@@ -102,21 +103,6 @@ static const FlagOption FLAG_OPTIONS[] = {
     {"--question", SFX_STARTUP_QUESTION},
     {"--ok-cancel", SFX_STARTUP_OKCANCEL},
 };
-
-bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value)
-{
-    std::string arg = argv[i];
-    if (arg == name) {
-        if (i + 1 >= argc) throw BuildError(name + " needs a value");
-        value = argv[++i];
-        return true;
-    }
-    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
-}
 
 static bool isNumber(const std::string& text)
 {

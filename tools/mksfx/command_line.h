@@ -6,7 +6,3 @@
 // Runs the builder. Help goes to out; a failure is one line on err and a
 // non-zero result. Returns the process exit code.
 int runMksfx(int argc, char** argv, std::ostream& out, std::ostream& err);
-
-// Takes argv[i] when it is option `name`, with its value: "--name VALUE" or
-// "--name=VALUE". Throws BuildError when the value is missing.
-bool takeValue(int argc, char** argv, int& i, const std::string& name, std::string& value);

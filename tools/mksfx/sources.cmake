@@ -19,5 +19,6 @@ set(MKSFX_SOURCES
   folder_zip.cpp
   sfx_build.cpp
   span_build.cpp
+  option_value.cpp
   command_line.cpp)
 list(TRANSFORM MKSFX_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,6 +1,6 @@
 #include "stub_identity.h"
 #include "build_error.h"
-#include "command_line.h"
+#include "option_value.h"
 #include "icon_file.h"
 #include "resource_section.h"
 #include "base/stub_header.h"
