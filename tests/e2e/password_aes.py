@@ -4,7 +4,7 @@ self-extractors of 7-Zip's AES-128 and AES-256 zips, and of a folder that
 mksfx --password encrypts, unzip what `7z x -p` writes; a wrong password and a changed check value are "Incorrect password
 specified"; a changed data byte fails the authentication code and an AE-1
 entry with a wrong CRC fails the CRC, both with the Bad CRC message and exit
-code 2; traditional and AES entries under one password unzip together."""
+code 2, leaving a file it would replace as it was; traditional and AES entries under one password unzip together."""
 
 import os
 import re
@@ -176,16 +176,17 @@ def builder_aes_unzips_like_7z():
         assert not differences, "\n".join(differences)
 
 
-def damage_case(work, change):
+def damage_case(work, change, *options):
     """A self-extractor of first.txt and bad.bin (AES-256, deflated), with
-    `change` applied to bad.bin's entry; returns (exe, out folder)."""
+    `change` applied to bad.bin's entry and mksfx `options`; returns (exe,
+    out folder)."""
     src = write_files(work("src"), {"first.txt": b"written before the damage\r\n", "bad.bin": TEXT})
     entries = read_entries(seven_zip(src, work("a.zip"), "-mem=AES256", names=["first.txt", "bad.bin"]))
     change(entry_named(entries, b"bad.bin"))
     entries.sort(key=lambda entry: entry.name != b"first.txt")
     archive = write_entries(work("changed.zip"), entries)
     out = work("out")
-    return make_sfx(archive, work("a.exe"), "--auto", "--folder", win_path(out)), out
+    return make_sfx(archive, work("a.exe"), "--auto", "--folder", win_path(out), *options), out
 
 
 def wrong_password_is_incorrect():
@@ -219,6 +220,22 @@ def changed_data_byte_fails_authentication():
         bad_crc_message(exe, out)
         with open(os.path.join(out, "first.txt"), "rb") as f:
             assert f.read() == b"written before the damage\r\n"
+
+
+def failed_authentication_keeps_the_file_it_would_replace():
+    """The entry overwrites without asking, but only once its code holds: a
+    changed byte leaves the old bad.bin as it was, and nothing beside it."""
+    def flip_data(entry):
+        entry.local[entry.data_start() + 18 + 500] ^= 0x20
+    with Workspace("aes-keep") as work:
+        exe, out = damage_case(work, flip_data, "--overwrite")
+        os.makedirs(out, exist_ok=True)
+        with open(os.path.join(out, "bad.bin"), "wb") as f:
+            f.write(b"the file that was there\r\n")
+        bad_crc_message(exe, out)
+        with open(os.path.join(out, "bad.bin"), "rb") as f:
+            assert f.read() == b"the file that was there\r\n"
+        assert sorted(os.listdir(out)) == ["bad.bin", "first.txt"], os.listdir(out)
 
 
 def changed_code_fails_authentication():
@@ -262,5 +279,6 @@ def traditional_and_aes_under_one_password():
 
 
 run_cases(seven_zip_aes_unzips_like_7z, builder_aes_unzips_like_7z, wrong_password_is_incorrect, changed_check_value_is_incorrect,
-          changed_data_byte_fails_authentication, changed_code_fails_authentication, ae1_keeps_its_crc,
+          changed_data_byte_fails_authentication, failed_authentication_keeps_the_file_it_would_replace,
+          changed_code_fails_authentication, ae1_keeps_its_crc,
           traditional_and_aes_under_one_password)
