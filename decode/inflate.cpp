@@ -308,20 +308,6 @@ int buildDecodeTable(const uint8_t* lengths, unsigned count, SymbolEntry symbolE
 // ---------------------------------------------------------------------------
 // Output.
 
-// Hands `count` bytes from `from` to the output, flushing each time the
-// output buffer reaches IO_CHUNK_SIZE.
-static void handOn(const unsigned char* from, unsigned count)
-{
-    while (count > 0) {
-        unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
-        if (piece > count) piece = count;
-        putOutputBytes(from, piece);
-        from += piece;
-        count -= piece;
-        if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
-    }
-}
-
 // Called once the output has passed SLIDE_MARK: hands on what is new up to
 // the mark, and moves the WINDOW_SIZE bytes before the mark and those after
 // it down to the window's start. The fast loop may pass the mark by more
@@ -330,7 +316,7 @@ static void handOn(const unsigned char* from, unsigned count)
 // stream leaves the same bytes behind however its input arrived).
 static unsigned slideWindow(unsigned position)
 {
-    handOn(inflateWindow + decoder.handedOn, SLIDE_MARK - decoder.handedOn);
+    putOutputBytes(inflateWindow + decoder.handedOn, SLIDE_MARK - decoder.handedOn);
     const unsigned moved = SLIDE_MARK - WINDOW_SIZE;
     copyBytes(inflateWindow, inflateWindow + moved, position - moved);
     decoder.handedOn = WINDOW_SIZE;
@@ -737,6 +723,6 @@ int decodeStream()
         int result = decodeBlock(&lastBlock);
         if (result != INFLATE_OK) return result;
     } while (!lastBlock);
-    handOn(inflateWindow + decoder.handedOn, decoder.windowPos - decoder.handedOn);
+    putOutputBytes(inflateWindow + decoder.handedOn, decoder.windowPos - decoder.handedOn);
     return INFLATE_OK;
 }

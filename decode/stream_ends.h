@@ -47,8 +47,8 @@ inline uint32_t nextByte(uint16_t* byte)
     return nextByteAfterBuffer(byte);
 }
 
-// Appends bytes at entryOutput.cursor and adds them to count. The caller
-// keeps each piece within the IO_CHUNK_SIZE mark and flushes at the mark.
+// Appends bytes at entryOutput.cursor and adds them to count, calling
+// flushOutput each time count reaches the IO_CHUNK_SIZE mark.
 void putOutputBytes(const unsigned char* bytes, unsigned length);
 
 // Called whenever entryOutput.count reaches IO_CHUNK_SIZE. In memory mode it

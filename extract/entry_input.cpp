@@ -10,6 +10,7 @@
 #include "../decode/zip_cipher.h"
 #include "volumes.h"
 #include "../base/program_state.h"
+#include "../base/bytes.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 const int DATA_READ_ERROR = 2;
@@ -36,6 +37,16 @@ static UINT fillReadAhead()
     return got;
 }
 
+// Copies up to count of the bytes read ahead to `to`; returns how many.
+static unsigned takeReadAhead(unsigned char* to, unsigned count)
+{
+    unsigned piece = count < readAhead ? count : readAhead;
+    copyBytes(to, readPoint, piece);
+    readPoint += piece;
+    readAhead -= piece;
+    return piece;
+}
+
 bool readArchiveBytes(void* destination, unsigned count)
 {
     unsigned char* to = static_cast<unsigned char*>(destination);
@@ -44,11 +55,8 @@ bool readArchiveBytes(void* destination, unsigned count)
             UINT got = fillReadAhead();
             if (got == 0 || got == static_cast<UINT>(HFILE_ERROR)) return false;
         }
-        unsigned piece = count < readAhead ? count : readAhead;
-        for (unsigned i = 0; i < piece; ++i) to[i] = readPoint[i];
+        unsigned piece = takeReadAhead(to, count);
         to += piece;
-        readPoint += piece;
-        readAhead -= piece;
         count -= piece;
     }
     return true;
@@ -126,11 +134,8 @@ void readEntryData(void* destination, unsigned count)
     unsigned char* to = static_cast<unsigned char*>(destination);
     while (count > 0) {
         if (!haveEntryBytes()) readError(DATA_READ_ERROR);
-        unsigned piece = count < readAhead ? count : readAhead;
-        for (unsigned i = 0; i < piece; ++i) to[i] = readPoint[i];
+        unsigned piece = takeReadAhead(to, count);
         to += piece;
-        readPoint += piece;
-        readAhead -= piece;
         count -= piece;
     }
 }

@@ -175,16 +175,8 @@ static void setEntryFileTime()
 static void copyStored()
 {
     for (uint32_t got; (got = refillInput()) > 0;) {
-        const unsigned char* from = archiveInput.cursor;
         archiveInput.available = 0;
-        while (got > 0) {
-            unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
-            if (piece > got) piece = got;
-            putOutputBytes(from, piece);
-            from += piece;
-            got -= piece;
-            if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
-        }
+        putOutputBytes(archiveInput.cursor, got);
     }
 }
 

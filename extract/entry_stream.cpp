@@ -35,14 +35,21 @@ uint32_t nextByteAfterBuffer(uint16_t* byte)
 
 void putOutputBytes(const unsigned char* bytes, unsigned length)
 {
-    unsigned copied = length;
-    if (entryOutput.memoryMode) {
-        unsigned room = unsigned(memoryOutputEnd - entryOutput.cursor);
-        if (copied > room) copied = room;
+    while (length > 0) {
+        unsigned piece = IO_CHUNK_SIZE - entryOutput.count;
+        if (piece > length) piece = length;
+        unsigned copied = piece;
+        if (entryOutput.memoryMode) {
+            unsigned room = unsigned(memoryOutputEnd - entryOutput.cursor);
+            if (copied > room) copied = room;
+        }
+        copyBytes(entryOutput.cursor, bytes, copied);
+        entryOutput.cursor += copied;
+        entryOutput.count += piece;
+        bytes += piece;
+        length -= piece;
+        if (entryOutput.count == IO_CHUNK_SIZE) flushOutput();
     }
-    copyBytes(entryOutput.cursor, bytes, copied);
-    entryOutput.cursor += copied;
-    entryOutput.count += length;
 }
 
 void flushOutput()

@@ -218,6 +218,18 @@ def encrypted_data_runs_on_over_the_next_disk():
         assert compare_trees(out, reference) == []
 
 
+def end_volume_at(disks, data, cut):
+    """Ends disk 1's SETUP.ZIP (whose bytes are `data`) at `cut` and puts the
+    rest on a new disk 2, whose folder it returns."""
+    with open(os.path.join(disks[0], "SETUP.ZIP"), "wb") as f:
+        f.write(data[:cut])
+    second_disk = os.path.join(os.path.dirname(disks[0]), "disk2")
+    os.makedirs(second_disk)
+    with open(os.path.join(second_disk, "SETUP.ZIP"), "wb") as f:
+        f.write(data[cut:])
+    return second_disk
+
+
 def encryption_header_cut_by_a_volume_end_is_read_error_14():
     with Workspace("span-cut-header") as work:
         archive, reference = encrypted_input(work)
@@ -228,13 +240,7 @@ def encryption_header_cut_by_a_volume_end_is_read_error_14():
         # Six of the second entry's twelve header bytes end disk 1.
         second = data.index(b"PK\x03\x04", data.index(b"PK\x03\x04") + 4)
         name_length, extra_length = struct.unpack_from("<HH", data, second + 26)
-        cut = second + 30 + name_length + extra_length + 6
-        second_disk = os.path.join(os.path.dirname(disks[0]), "disk2")
-        os.makedirs(second_disk)
-        with open(volume, "wb") as f:
-            f.write(data[:cut])
-        with open(os.path.join(second_disk, "SETUP.ZIP"), "wb") as f:
-            f.write(data[cut:])
+        end_volume_at(disks, data, second + 30 + name_length + extra_length + 6)
         out = work("out")
         insert(disks[0], label(1))
         with start(running_exe(), "/auto", win_path(out)) as program:
@@ -273,12 +279,7 @@ def aes_code_cut_by_a_volume_end_is_read_on_the_next_disk():
         compressed_size, = struct.unpack_from("<I", data, second + 18)
         name_length, extra_length = struct.unpack_from("<HH", data, second + 26)
         cut = second + 30 + name_length + extra_length + compressed_size - 4
-        second_disk = os.path.join(os.path.dirname(disks[0]), "disk2")
-        os.makedirs(second_disk)
-        with open(volume, "wb") as f:
-            f.write(data[:cut])
-        with open(os.path.join(second_disk, "SETUP.ZIP"), "wb") as f:
-            f.write(data[cut:])
+        second_disk = end_volume_at(disks, data, cut)
         out = work("out")
         insert(disks[0], label(1))
         with start(running_exe(), "/auto", win_path(out)) as program:

@@ -17,6 +17,7 @@
 #include "extract/extract_state.h"
 #include "stream_doubles.h"
 #include "test_data.h"
+#include "row_name.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ namespace fs = std::filesystem;
 
 char testPassword[] = "Sesame, open! AES";
 const unsigned LOCAL_HEADER_SIZE = 30;
-
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
-{
-    std::string name = info.param.why;
-    for (char& c : name)
-        if (!isalnum((unsigned char)c)) c = '_';
-    return name;
-}
 
 Bytes readFile(const fs::path& path)
 {
@@ -280,13 +272,7 @@ TEST_P(AesHeaderRead, FailsSafely)
     entry.header.compressedSize = row.compressedSize;
     entry.data.resize(row.bytesInFile);
     presentEntry(entry, row.password ? testPassword : nullptr);
-    int code = 0;
-    try {
-        EXPECT_EQ(readAesHeader(), 0);
-    } catch (const ReadFailed& failure) {
-        code = failure.code;
-    }
-    EXPECT_EQ(code, row.readErrorCode);
+    EXPECT_EQ(readErrorOf([] { EXPECT_EQ(readAesHeader(), 0); }), row.readErrorCode);
     EXPECT_EQ(fakeArchive.position, row.bytesRead);
     EXPECT_LE(archiveInput.remaining, row.compressedSize);
 }

@@ -6,6 +6,7 @@
 #include "decode/aes.h"
 #include "decode/sha1.h"
 #include "stream_doubles.h"
+#include "row_name.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ Bytes counting(unsigned char first, size_t count)
     Bytes bytes;
     for (size_t i = 0; i < count; ++i) bytes.push_back(uint8_t(first + i));
     return bytes;
-}
-
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
-{
-    std::string name = info.param.why;
-    for (char& c : name)
-        if (!isalnum((unsigned char)c)) c = '_';
-    return name;
 }
 
 struct AesCase {

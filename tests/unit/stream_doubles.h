@@ -16,6 +16,18 @@ struct ReadFailed {
     int code;
 };
 
+// Runs `read`: the code of the read error it ended with, 0 when it returned.
+template <typename Read>
+int readErrorOf(Read read)
+{
+    try {
+        read();
+    } catch (const ReadFailed& failure) {
+        return failure.code;
+    }
+    return 0;
+}
+
 struct FakeArchive {
     Bytes data;                  // the entry's compressed bytes (readArchive reads them too)
     size_t position = 0;

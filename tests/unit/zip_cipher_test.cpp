@@ -14,6 +14,7 @@
 #include "extract/extract_state.h"
 #include "stream_doubles.h"
 #include "test_data.h"
+#include "row_name.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 char testPassword[] = "Sesame, open!";
 
-// A table row's `why`, spelled as a test name.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
-{
-    std::string name = info.param.why;
-    for (char& c : name)
-        if (!isalnum((unsigned char)c)) c = '_';
-    return name;
-}
 const uint16_t LOCAL_HEADER_SIZE = 30;
 
 // One local entry as libzip wrote it: its header fields and everything
@@ -244,13 +236,7 @@ TEST_P(EncryptionHeaderRead, FailsSafely)
     header.gpFlags = GP_ENCRYPTED;
     header.compressedSize = row.compressedSize;
     presentEntry(header, Bytes(row.bytesInFile, 0x55), row.password ? testPassword : nullptr);
-    int code = 0;
-    try {
-        EXPECT_EQ(readEncryptionHeader(), 0);
-    } catch (const ReadFailed& failure) {
-        code = failure.code;
-    }
-    EXPECT_EQ(code, row.readErrorCode);
+    EXPECT_EQ(readErrorOf([] { EXPECT_EQ(readEncryptionHeader(), 0); }), row.readErrorCode);
     EXPECT_EQ(fakeArchive.position, row.bytesRead);
     // remaining never wraps around.
     EXPECT_LE(archiveInput.remaining, row.compressedSize);
