@@ -52,21 +52,31 @@ enum MessageNumber {
 // The unpacked catalogue (CATALOGUE_BUFFER_SIZE bytes), null until unpacked.
 extern unsigned char* catalogue;
 
-// Made at build time from the texts and templates in this folder.
+// Made at build time from the texts and templates in this folder: the
+// built-in English.
 extern const uint32_t catalogueIndex[CATALOGUE_ENTRY_COUNT];
 extern const unsigned char packedCatalogue[];
 extern const unsigned packedCatalogueLength;
 extern const unsigned char packedPasswordTemplate[];
 extern const unsigned packedPasswordTemplateLength;
 
+// The unpacked catalogue's index (catalogueIndex, or a translated
+// catalogue's), and the packed password template of the same language; set
+// by unpackCatalogue.
+extern const uint32_t* catalogueOffsets;
+extern const unsigned char* passwordTemplateStream;
+extern unsigned passwordTemplateStreamLength;
+
 // Entry 0 to 51: a NUL-terminated ANSI text; 52: the main dialog template.
 // The number is not validated: callers pass constants.
 inline const char* catalogueEntry(unsigned number)
 {
-    return reinterpret_cast<const char*>(catalogue + catalogueIndex[number]);
+    return reinterpret_cast<const char*>(catalogue + catalogueOffsets[number]);
 }
 
-// Unpacks the catalogue once at start-up; a failure reports header corruption.
+// Unpacks the catalogue once at start-up, in the language the builder put in
+// the resources when the system's code page holds it; a failure reports
+// header corruption.
 void unpackCatalogue();
 // Frees the unpacked catalogue at teardown; catalogue is null again.
 void releaseCatalogue();

@@ -13,6 +13,7 @@ packages=(
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
   nsis strace
+  locales fonts-wqy-microhei   # the translated dialogs under their own code pages; CJK glyphs for Wine
 )
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
@@ -38,3 +39,8 @@ elif [ -n "${need_update:-}" ]; then
   $SUDO apt-get update -q
 fi
 echo "setup: all packages present"
+
+# The locales the translated self-extractors run under (LANG=ja_JP.UTF-8 ...).
+for l in de_DE fr_FR es_ES it_IT pt_BR nl_NL pl_PL ru_RU ja_JP zh_CN ko_KR tr_TR; do
+  locale -a | grep -qix "$l.utf8" || $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done

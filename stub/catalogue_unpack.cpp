@@ -1,5 +1,6 @@
 #include <windows.h>
 #include "../catalogue/catalogue.h"
+#include "../catalogue/language_pack.h"
 #include "../extract/entry_stream.h"
 #include "../decode/inflate.h"
 #include "../base/recovery.h"
@@ -7,42 +8,162 @@
 
 const unsigned char CATALOGUE_GUARD_1 = 0xDE;
 const unsigned char CATALOGUE_GUARD_2 = 0xAD;
+const unsigned CATALOGUE_GUARD_SIZE = 2;
+
+typedef LANGID(WINAPI* UiLanguageCall)();
 
 static HGLOBAL catalogueBlock;
+static uint32_t languageOffsets[CATALOGUE_ENTRY_COUNT];
 
-void unpackCatalogue()
+// Decodes a packed catalogue into a zero-filled work buffer of `size` bytes
+// and two guards; the guards show whether it ran beyond what it may hold (the
+// decoder itself stops at the block's end). Null when it does not unpack.
+static unsigned char* unpackWork(const unsigned char* packed, unsigned length, unsigned size)
 {
-    unsigned char* work = static_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, CATALOGUE_BUFFER_SIZE));
-    if (!work)
-        reportHeaderCorrupt();
-
-    // The two bytes past the limit show whether the catalogue ran beyond
-    // what it may hold; the decoder itself stops at the block's end.
-    work[CATALOGUE_LIMIT] = CATALOGUE_GUARD_1;
-    work[CATALOGUE_LIMIT + 1] = CATALOGUE_GUARD_2;
-    int result = decodeIntoMemory(packedCatalogue, packedCatalogueLength, work, CATALOGUE_BUFFER_SIZE);
-    if (result != INFLATE_OK || work[CATALOGUE_LIMIT] != CATALOGUE_GUARD_1
-        || work[CATALOGUE_LIMIT + 1] != CATALOGUE_GUARD_2) {
+    unsigned char* work = static_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, size + CATALOGUE_GUARD_SIZE));
+    if (!work) return 0;
+    work[size] = CATALOGUE_GUARD_1;
+    work[size + 1] = CATALOGUE_GUARD_2;
+    int result = decodeIntoMemory(packed, length, work, size + CATALOGUE_GUARD_SIZE);
+    if (result != INFLATE_OK || work[size] != CATALOGUE_GUARD_1 || work[size + 1] != CATALOGUE_GUARD_2) {
         LocalFree(work);
-        reportHeaderCorrupt();
+        return 0;
     }
+    return work;
+}
 
+// A locked, zero-filled global block of `size` bytes holding a copy of
+// source[0, size); becomes the catalogue.
+static bool keepCatalogue(const unsigned char* source, unsigned size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, size);
+    unsigned char* kept = block ? static_cast<unsigned char*>(GlobalLock(block)) : 0;
+    if (!kept) {
+        if (block) GlobalFree(block);
+        return false;
+    }
+    copyBytes(kept, source, size);
+    catalogueBlock = block;
+    catalogue = kept;
+    return true;
+}
+
+static void unpackBuiltIn()
+{
+    unsigned char* work = unpackWork(packedCatalogue, packedCatalogueLength, CATALOGUE_LIMIT);
+    if (!work) reportHeaderCorrupt();
     // Only the texts: the template's strings are UTF-16.
     LPSTR texts = reinterpret_cast<LPSTR>(work);
     OemToCharBuffA(texts, texts, catalogueIndex[MSG_MAIN_TEMPLATE]);
+    bool kept = keepCatalogue(work, CATALOGUE_BUFFER_SIZE);
+    LocalFree(work);
+    if (!kept) reportHeaderCorrupt();
+    catalogueOffsets = catalogueIndex;
+    passwordTemplateStream = packedPasswordTemplate;
+    passwordTemplateStreamLength = packedPasswordTemplateLength;
+}
 
-    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, CATALOGUE_BUFFER_SIZE);
-    unsigned char* unpacked = block ? static_cast<unsigned char*>(GlobalLock(block)) : 0;
-    if (!unpacked) {
-        if (block)
-            GlobalFree(block);
+// The user's language: the one of the user interface where the system knows
+// it (2000 and later), else the user's locale.
+static LANGID userLanguage()
+{
+    UiLanguageCall uiLanguage = reinterpret_cast<UiLanguageCall>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetUserDefaultUILanguage"));
+    return uiLanguage ? uiLanguage() : GetUserDefaultLangID();
+}
+
+// The record that matches the user's language most closely (exact, then
+// primary, then one chosen by the builder); null for none, and for a
+// resource too short for its own count.
+static const LanguageRecord* chooseLanguage(const unsigned char* pack, DWORD size)
+{
+    if (size < sizeof(uint32_t)) return 0;
+    uint32_t count = *reinterpret_cast<const uint32_t*>(pack);
+    if (count > (size - sizeof(uint32_t)) / sizeof(LanguageRecord)) return 0;
+    const LanguageRecord* records = reinterpret_cast<const LanguageRecord*>(pack + sizeof(uint32_t));
+    LANGID user = userLanguage();
+    const LanguageRecord* best = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const LanguageRecord& record = records[i];
+        if ((user & record.matchMask) != (record.languageId & record.matchMask)) continue;
+        if (!best || record.matchMask > best->matchMask) best = &record;
+    }
+    return best;
+}
+
+static bool recordFits(const LanguageRecord& record, DWORD size)
+{
+    if (record.unpackedSize > LANGUAGE_UNPACKED_LIMIT) return false;
+    if (record.catalogueOffset > size || record.catalogueLength > size - record.catalogueOffset) return false;
+    if (record.passwordOffset > size || record.passwordLength > size - record.passwordOffset) return false;
+    for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number)
+        if (record.index[number] % 2 || record.index[number] >= record.unpackedSize) return false;
+    return record.index[MSG_MAIN_TEMPLATE] <= record.unpackedSize - MAIN_TEMPLATE_COPY_SIZE;
+}
+
+// The ANSI bytes of the UTF-16 texts in the system's code page, written to
+// `out` when it is not null; 0 when a text has a character the code page
+// cannot show.
+static unsigned convertTexts(const unsigned char* work, const LanguageRecord& record, char* out, unsigned room)
+{
+    unsigned used = 0;
+    for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number) {
+        LPCWSTR text = reinterpret_cast<LPCWSTR>(work + record.index[number]);
+        BOOL lost = FALSE;
+        int length = WideCharToMultiByte(CP_ACP, 0, text, -1, out ? out + used : 0, out ? room - used : 0, 0, &lost);
+        if (length <= 0 || lost) return 0;
+        languageOffsets[number] = used;
+        used += static_cast<unsigned>(length);
+    }
+    languageOffsets[MSG_MAIN_TEMPLATE] = used;
+    return used;
+}
+
+// Unpacks the chosen language; false, leaving English, when the code page
+// cannot show it. A record or stream that does not hold together reports
+// header corruption like a damaged built-in catalogue.
+static bool unpackLanguage(const unsigned char* pack, DWORD size, const LanguageRecord& record)
+{
+    if (!recordFits(record, size)) reportHeaderCorrupt();
+    unsigned char* work = unpackWork(pack + record.catalogueOffset, record.catalogueLength, record.unpackedSize);
+    if (!work) reportHeaderCorrupt();
+    // Every text ends inside the buffer: its last two bytes are zero.
+    if (work[record.unpackedSize - 1] || work[record.unpackedSize - 2]) {
         LocalFree(work);
         reportHeaderCorrupt();
     }
-    copyBytes(unpacked, work, CATALOGUE_BUFFER_SIZE);
+    unsigned textBytes = convertTexts(work, record, 0, 0);
+    if (!textBytes) {
+        LocalFree(work);
+        return false;
+    }
+    unsigned total = textBytes + MAIN_TEMPLATE_COPY_SIZE;
+    char* converted = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, total));
+    bool kept = converted && convertTexts(work, record, converted, textBytes) == textBytes;
+    if (kept) {
+        copyBytes(converted + textBytes, work + record.index[MSG_MAIN_TEMPLATE], MAIN_TEMPLATE_COPY_SIZE);
+        kept = keepCatalogue(reinterpret_cast<unsigned char*>(converted), total);
+    }
+    if (converted) LocalFree(converted);
     LocalFree(work);
-    catalogueBlock = block;
-    catalogue = unpacked;
+    if (!kept) reportHeaderCorrupt();
+    catalogueOffsets = languageOffsets;
+    passwordTemplateStream = pack + record.passwordOffset;
+    passwordTemplateStreamLength = record.passwordLength;
+    return true;
+}
+
+void unpackCatalogue()
+{
+    HRSRC found = FindResourceA(0, MAKEINTRESOURCEA(LANGUAGE_RESOURCE_ID), MAKEINTRESOURCEA(LANGUAGE_RESOURCE_TYPE));
+    HGLOBAL loaded = found ? LoadResource(0, found) : 0;
+    const unsigned char* pack = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : 0;
+    if (pack) {
+        DWORD size = SizeofResource(0, found);
+        const LanguageRecord* record = chooseLanguage(pack, size);
+        if (record && unpackLanguage(pack, size, *record)) return;
+    }
+    unpackBuiltIn();
 }
 
 void releaseCatalogue()

@@ -107,7 +107,7 @@ int askPassword(HWND owner)
     if (!entryEncrypted) return 1;
     unsigned char* unpacked = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, PASSWORD_TEMPLATE_SIZE));
     if (!unpacked) showMessageAndUnwind(NO_MEMORY_FOR_RESOURCES_TEXT);
-    decodeIntoMemory(packedPasswordTemplate, packedPasswordTemplateLength, unpacked, PASSWORD_TEMPLATE_SIZE);
+    decodeIntoMemory(passwordTemplateStream, passwordTemplateStreamLength, unpacked, PASSWORD_TEMPLATE_SIZE);
     INT_PTR result = showPrompt(owner, unpacked);
     entryOutput.cursor = 0;
     LocalFree(reinterpret_cast<HLOCAL>(unpacked));

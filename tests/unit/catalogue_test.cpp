@@ -26,7 +26,11 @@ Bytes unpack(const unsigned char* packed, unsigned length, unsigned blockSize)
 
 struct CatalogueTest : ::testing::Test {
     Bytes block = unpack(packedCatalogue, packedCatalogueLength, CATALOGUE_BUFFER_SIZE);
-    void SetUp() override { catalogue = block.data(); }
+    void SetUp() override
+    {
+        catalogue = block.data();
+        catalogueOffsets = catalogueIndex;
+    }
     void TearDown() override { catalogue = nullptr; }
 };
 

@@ -19,6 +19,7 @@ protected:
         inflateWindow = window.data();
         decodeIntoMemory(packedCatalogue, packedCatalogueLength, unpacked.data(), CATALOGUE_BUFFER_SIZE);
         catalogue = unpacked.data();
+        catalogueOffsets = catalogueIndex;
     }
     static void TearDownTestSuite() { catalogue = nullptr; }
 };

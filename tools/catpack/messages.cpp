@@ -1,12 +1,11 @@
 #include "messages.h"
-#include "source_text.h"
 
-std::vector<std::string> readMessages(const std::string& path, unsigned count)
+std::vector<std::string> readMessages(const std::vector<SourceLine>& lines, unsigned count)
 {
     std::vector<std::string> texts(count);
     std::vector<bool> listed(count);
     long current = -1;
-    for (const SourceLine& line : readSourceLines(path)) {
+    for (const SourceLine& line : lines) {
         size_t first = 0;
         if (line.indented && line.tokens[0].quoted) {
             if (current < 0)

@@ -1,12 +1,21 @@
 #include "source_text.h"
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 void failAt(const std::string& where, const std::string& message)
 {
-    std::fprintf(stderr, "catpack: %s: %s\n", where.c_str(), message.c_str());
-    std::exit(1);
+    throw SourceError(where + ": " + message);
+}
+
+std::string readSourceFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        failAt(path, "cannot open");
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
 }
 
 // Reads one quoted text starting at the opening quote; leaves position after
@@ -38,14 +47,17 @@ static std::string readQuoted(const std::string& line, size_t& position, const s
 
 std::vector<SourceLine> readSourceLines(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        failAt(path, "cannot open");
+    return splitSourceLines(path, readSourceFile(path));
+}
+
+std::vector<SourceLine> splitSourceLines(const std::string& name, const std::string& contents)
+{
+    std::istringstream file(contents);
     std::vector<SourceLine> lines;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         SourceLine parsed;
-        parsed.where = path + ":" + std::to_string(number);
+        parsed.where = name + ":" + std::to_string(number);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         for (unsigned char c : line)

@@ -6,6 +6,7 @@
 #include "span_build.h"
 #include "platform.h"
 #include "stub_identity.h"
+#include "language_option.h"
 #include "base/stub_header.h"
 
 static const char USAGE[] =
@@ -55,6 +56,16 @@ static const char USAGE[] =
     "                        LegalCopyright, OriginalFilename, InternalName,\n"
     "                        Comments (needs --file-version)\n"
     "  --admin               the manifest asks Windows for administrator rights\n"
+    "  --language CODE       the self-extractor's texts in one language: de, fr, es,\n"
+    "                        it, pt-BR, nl, pl, ru, ja, zh-CN, ko, tr (en: English,\n"
+    "                        the default). On a system whose code page cannot show\n"
+    "                        the language, it speaks English\n"
+    "  --language auto       carry several languages and speak the user's, else\n"
+    "                        English\n"
+    "  --languages LIST      with --language auto: the languages to carry, separated\n"
+    "                        by commas (default: all)\n"
+    "  --texts FILE          the texts in a translation of your own: a UTF-8 file of\n"
+    "                        KEY=TEXT lines with the keys of catalogue/languages/*.txt\n"
     "  --run \"PROGRAM [ARGUMENTS]\"\n"
     "                        once every file is unzipped, start PROGRAM (a file of\n"
     "                        the archive, in double quotation marks when it holds a\n"
@@ -193,6 +204,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
             }
         if (isFlag) continue;
         if (takeIdentityOption(argc, argv, i, options.identity)) continue;
+        if (takeLanguageOption(argc, argv, i, options.language)) continue;
         if (takeValue(argc, argv, i, "-o", options.output) || takeValue(argc, argv, i, "--output", options.output))
             continue;
         if (takeValue(argc, argv, i, "--stub", options.stubPath)) haveStub = true;
@@ -229,6 +241,7 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         throw BuildError("--password is " + std::to_string(options.password.size()) + " bytes long in code page " +
                          std::to_string(options.codePage) + "; the stub takes at most " + std::to_string(PASSWORD_MAX));
     checkIdentity(options.identity);
+    checkLanguageChoice(options.language);
     checkInstallerOptions(options, haveFolder, haveRun, haveSilentRun, cleanup);
     if (!haveStub) options.stubPath = joinPath(ownFolder(), "sfxstub.exe");
     return true;

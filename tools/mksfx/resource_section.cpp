@@ -1,6 +1,7 @@
 #include "resource_section.h"
 #include "build_error.h"
 #include "le_bytes.h"
+#include "base/stub_header.h"
 #include <string.h>
 
 // The resource entry of the data directories, from the PE signature.
@@ -181,4 +182,18 @@ void replaceResourceSection(std::vector<uint8_t>& image, const PeLayout& layout,
              uint32_t(alignUp(uint64_t(section.virtualAddress) + contents.size(), layout.sectionAlignment)));
     uint32_t initialized = readU32(pe + PE_OFFSET_INITIALIZED_DATA) - section.rawSize + rawSize;
     writeU32(pe + PE_OFFSET_INITIALIZED_DATA, initialized);
+}
+
+void changeResources(StubImage& stub, const std::function<void(ResourceTree&)>& change)
+{
+    ResourceSection section = findResourceSection(stub.bytes, stub.pe);
+    // The stub header must stay where the builder found it, in front of the
+    // resources that move.
+    if (stub.headerOffset + uint64_t(sizeof(StubHeader)) > section.rawPointer)
+        throw BuildError("the stub's StubHeader lies inside its resource section");
+    ResourceTree tree = readResourceTree(stub.bytes, section);
+    change(tree);
+    replaceResourceSection(stub.bytes, stub.pe, section, writeResourceTree(tree, section.virtualAddress));
+    stub.pe = readPeLayout(stub.bytes);
+    padStubImage(stub);
 }

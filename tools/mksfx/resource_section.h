@@ -3,6 +3,8 @@
 // Only numbered types and ids occur in the stub, so names are refused.
 #pragma once
 #include "pe_image.h"
+#include "stub_image.h"
+#include <functional>
 #include <map>
 #include <stdint.h>
 #include <vector>
@@ -40,3 +42,7 @@ std::vector<uint8_t> writeResourceTree(const ResourceTree& tree, uint32_t virtua
 // SizeOfImage and SizeOfInitializedData follow.
 void replaceResourceSection(std::vector<uint8_t>& image, const PeLayout& layout, const ResourceSection& section,
                             const std::vector<uint8_t>& contents);
+
+// Reads the stub's resources, lets `change` edit them, and writes them back
+// into its resource section; the stub's layout and padding follow.
+void changeResources(StubImage& stub, const std::function<void(ResourceTree&)>& change);

@@ -58,6 +58,7 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
 {
     loadStub(build.stub, options.stubPath);
     applyIdentity(build.stub, options.identity);
+    applyLanguages(build.stub, makeLanguageResource(options.language));
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8.

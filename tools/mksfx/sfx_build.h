@@ -3,6 +3,7 @@
 #include "name_codepage.h"
 #include "file_io.h"
 #include "settings_block.h"
+#include "language_option.h"
 #include "stub_identity.h"
 #include "stub_image.h"
 #include "zip_reader.h"
@@ -23,6 +24,7 @@ struct BuildOptions {
     std::string silentRunCommand;  // --silent-run
     unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
     StubIdentity identity;                   // icon, version information, manifest level
+    LanguageChoice language;                 // --language, --languages, --texts
 };
 
 // The stub's password field holds at most this many characters.
@@ -36,8 +38,8 @@ std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint
                                    uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
                                    uint32_t flags);
 
-// What every build starts from: the stub with the identity in its
-// resources, the settings block, and the input
+// What every build starts from: the stub with the identity and the
+// languages in its resources, the settings block, and the input
 // as a zip file (options.input itself, or the folder zipped into folderZip),
 // open and read, its UTF-8 names in options.codePage and its entries checked.
 struct BuildInput {

@@ -9,6 +9,7 @@ set(MKSFX_SOURCES
   icon_file.cpp
   version_info.cpp
   stub_identity.cpp
+  language_option.cpp
   settings_block.cpp
   zip_reader.cpp
   entry_checks.cpp

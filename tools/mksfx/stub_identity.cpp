@@ -3,7 +3,6 @@
 #include "option_value.h"
 #include "icon_file.h"
 #include "resource_section.h"
-#include "base/stub_header.h"
 #include <string.h>
 
 static const char AS_INVOKER[] = "level=\"asInvoker\"";
@@ -51,27 +50,18 @@ static void requireAdministrator(ResourceTree& tree)
 void applyIdentity(StubImage& stub, const StubIdentity& identity)
 {
     if (identity.iconPath.empty() && identity.fileVersion.empty() && !identity.admin) return;
-    ResourceSection section = findResourceSection(stub.bytes, stub.pe);
-    // The stub header must stay where the builder found it, in front of the
-    // resources that move.
-    if (stub.headerOffset + uint64_t(sizeof(StubHeader)) > section.rawPointer)
-        throw BuildError("the stub's StubHeader lies inside its resource section");
-    ResourceTree tree = readResourceTree(stub.bytes, section);
-
-    if (!identity.iconPath.empty()) replaceIcons(tree, readIconFile(identity.iconPath));
-    if (!identity.fileVersion.empty()) {
-        VersionInfo info;
-        info.fileVersion = parseFileVersion(identity.fileVersion, "--file-version");
-        info.productVersion = identity.productVersion.empty()
-                                  ? info.fileVersion
-                                  : parseFileVersion(identity.productVersion, "--product-version");
-        info.properties = identity.properties;
-        tree.erase(RT_VERSION_TYPE);
-        tree[RT_VERSION_TYPE][1][0] = makeVersionInfo(info);
-    }
-    if (identity.admin) requireAdministrator(tree);
-
-    replaceResourceSection(stub.bytes, stub.pe, section, writeResourceTree(tree, section.virtualAddress));
-    stub.pe = readPeLayout(stub.bytes);
-    padStubImage(stub);
+    changeResources(stub, [&](ResourceTree& tree) {
+        if (!identity.iconPath.empty()) replaceIcons(tree, readIconFile(identity.iconPath));
+        if (!identity.fileVersion.empty()) {
+            VersionInfo info;
+            info.fileVersion = parseFileVersion(identity.fileVersion, "--file-version");
+            info.productVersion = identity.productVersion.empty()
+                                      ? info.fileVersion
+                                      : parseFileVersion(identity.productVersion, "--product-version");
+            info.properties = identity.properties;
+            tree.erase(RT_VERSION_TYPE);
+            tree[RT_VERSION_TYPE][1][0] = makeVersionInfo(info);
+        }
+        if (identity.admin) requireAdministrator(tree);
+    });
 }

@@ -7,7 +7,10 @@ find_library(MINGW_ZLIB NAMES libz.a REQUIRED)
 # A library, as on Linux, so that only the objects the builder calls are linked.
 add_library(mksfx_pure STATIC ${PURE_SOURCES})
 target_include_directories(mksfx_pure PRIVATE ${CMAKE_SOURCE_DIR})
-add_executable(mksfx-windows ${MKSFX_SOURCES}
+# The packer's code and the catalogue's sources, for the languages.
+include(${CMAKE_SOURCE_DIR}/tools/catpack/sources.cmake)
+embed_catalogue_sources(${CATPACK} ${CMAKE_CURRENT_BINARY_DIR}/embedded_sources.cpp)
+add_executable(mksfx-windows ${MKSFX_SOURCES} ${CATPACK_LIB_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/embedded_sources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform_windows.cpp ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set_target_properties(mksfx-windows PROPERTIES OUTPUT_NAME mksfx)
 target_include_directories(mksfx-windows PRIVATE ${CMAKE_SOURCE_DIR})
