@@ -33,6 +33,18 @@
 //   screenshot FILE       saves the current window's screen area as a 24-bit
 //                         BMP; prints `screenshot FILE WxH`
 //   screenshot-control ID FILE  the same for the client area of control ID
+//   measure ID FACE CHARSET HEIGHT  measures the text of control ID as the
+//                         control draws it ('&' marks an accelerator unless it
+//                         has SS_NOPREFIX), in the font a LOGFONT of FACE,
+//                         CHARSET and lfHeight HEIGHT (all else 0; negative for
+//                         a character height, as a dialog asks) gives: the
+//                         control's own, which Wine does not give out to other
+//                         processes (WM_GETFONT answers 0). Prints
+//                         `measure ID W H WRAPPED CW CH X Y`, the text's
+//                         width and height on one line, its height wrapped at
+//                         the client width, the client area's size, and where
+//                         it starts in the current window (as a screenshot
+//                         shows it)
 //   render-text FACE CHARSET PIXELS TEXT FILE  draws TEXT in black on white in
 //                         the font a LOGFONT asks for with face FACE, character
 //                         set CHARSET and height -PIXELS (all else 0), with a
@@ -659,6 +671,42 @@ void stepScreenshotControl(const std::wstring& step, unsigned id, const std::wst
     saveScreenArea(step, rect, path);
 }
 
+void stepMeasure(const std::wstring& step, unsigned id, const std::wstring& face, unsigned charset, int height)
+{
+    HWND control = needControl(step, id);
+    std::wstring text;
+    if (!controlText(control, text))
+        failUnanswered(step, control, L"WM_GETTEXT");
+    LOGFONTW description = {};
+    description.lfHeight = height;
+    description.lfCharSet = (BYTE)charset;
+    lstrcpynW(description.lfFaceName, face.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&description);
+    RECT client;
+    GetClientRect(control, &client);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ earlier = SelectObject(memory, font);
+    bool isStatic = lstrcmpiW(className(control).c_str(), L"Static") == 0;
+    UINT prefix = isStatic && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    RECT line = {0, 0, 0, 0};
+    DrawTextW(memory, text.c_str(), (int)text.size(), &line, DT_CALCRECT | prefix);
+    RECT wrapped = {0, 0, client.right, 0};
+    DrawTextW(memory, text.c_str(), (int)text.size(), &wrapped, DT_CALCRECT | DT_WORDBREAK | prefix);
+    SelectObject(memory, earlier);
+    DeleteObject(font);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    RECT window;
+    GetWindowRect(currentWindow, &window);
+    POINT origin = {0, 0};
+    ClientToScreen(control, &origin);
+    wchar_t sizes[DRIVER_FORMAT_SIZE];
+    swprintf(sizes, DRIVER_FORMAT_SIZE, L" %ld %ld %ld %ld %ld %ld %ld", line.right, line.bottom, wrapped.bottom,
+             client.right, client.bottom, origin.x - window.left, origin.y - window.top);
+    emit(L"measure " + std::to_wstring(id) + sizes);
+}
+
 // TEXT in black on white, in the font a LOGFONT of FACE, CHARSET and HEIGHT
 // (every other field 0) gives, with a margin of 4 pixels.
 void stepRenderText(const std::wstring& step, const std::wstring& face, unsigned charset, int height,
@@ -809,6 +857,7 @@ const StepShape STEP_SHAPES[] = {
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
     {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
     {L"run-windowless", 1}, {L"press", 1}, {L"release", 1}, {L"screenshot-control", 2}, {L"render-text", 5},
+    {L"measure", 4},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -878,6 +927,9 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
     } else if (word == L"screenshot-control") {
         step += L" " + arg(1);
         stepScreenshotControl(step, parseNumber(arg(1), word), arg(2));
+    } else if (word == L"measure") {
+        step += L" " + arg(1);
+        stepMeasure(step, parseNumber(arg(1), word), arg(2), parseNumber(arg(3), word), (int)parseNumber(arg(4), word));
     } else if (word == L"render-text") {
         stepRenderText(step, arg(1), parseNumber(arg(2), word), -(int)parseNumber(arg(3), word), arg(4), arg(5));
     } else if (word == L"answer-boxes") {

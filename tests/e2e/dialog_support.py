@@ -4,7 +4,7 @@ self-extractors made with the builder."""
 import os
 import subprocess
 
-from wine_harness import BIN_DIR, bin_path
+from wine_harness import BIN_DIR, bin_path, run
 
 PROGRAM_TITLE = "Brixel Self-Extractor"
 UNZIP, CLOSE = 1, 2
@@ -94,3 +94,35 @@ def close_from_window_manager(title):
         x11.XFlush(display)
     finally:
         x11.XCloseDisplay(display)
+
+
+# ---- the dialog at other resolutions ----------------------------------------
+
+def dark(pixel):
+    return sum(pixel) < 3 * 96
+
+
+def text_lines(rows, left, right, top, bottom):
+    """Runs of rows that hold dark pixels between columns left and right:
+    (first row, height) of each line of text there."""
+    lines, start = [], None
+    for y in range(top, bottom):
+        inked = any(dark(p) for p in rows[y][left:right])
+        if inked and start is None:
+            start = y
+        elif not inked and start is not None:
+            lines.append((start, y - start))
+            start = None
+    if start is not None:
+        lines.append((start, bottom - start))
+    return lines
+
+
+def set_resolution(dpi):
+    """The dots per inch Wine gives the programs started from now on; None: its default."""
+    key = "HKCU\\Control Panel\\Desktop"
+    if dpi is None:
+        run("reg", "delete", key, "/v", "LogPixels", "/f", timeout=30)
+        return
+    done = run("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f", timeout=30)
+    assert done.code == 0, done

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import tempfile
 
-from dialog_support import ARTIFACTS, CLOSE, main_window
+from dialog_support import ARTIFACTS, CLOSE, main_window, set_resolution, text_lines
 from identity_support import ROOT, SAMPLE, make_icon, mksfx, version_options
 from wine_harness import (BIN_DIR, bmp_to_png, compare_trees, driver, run, run_cases, set_windows_version, start,
                           win_path)
@@ -116,35 +116,6 @@ def read_png_rows(path):
     stride = 1 + 3 * width
     return [[tuple(pixels[y * stride + 1 + 3 * x:y * stride + 4 + 3 * x]) for x in range(width)]
             for y in range(height)]
-
-
-def dark(pixel):
-    return sum(pixel) < 3 * 96
-
-
-def text_lines(rows, left, right, top, bottom):
-    """Runs of rows that hold dark pixels between columns left and right:
-    (first row, height) of each line of text there."""
-    lines, start = [], None
-    for y in range(top, bottom):
-        inked = any(dark(p) for p in rows[y][left:right])
-        if inked and start is None:
-            start = y
-        elif not inked and start is not None:
-            lines.append((start, y - start))
-            start = None
-    if start is not None:
-        lines.append((start, bottom - start))
-    return lines
-
-
-def set_resolution(dpi):
-    key = "HKCU\\Control Panel\\Desktop"
-    if dpi is None:
-        run("reg", "delete", key, "/v", "LogPixels", "/f", timeout=30)
-        return
-    done = run("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f", timeout=30)
-    assert done.code == 0, done
 
 
 def screenshot(sfx, dpi):

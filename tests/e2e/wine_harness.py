@@ -6,7 +6,7 @@ the built programs through BRIXEL_BIN_DIR. Every call into Wine has a time
 limit, so a hung program fails its test instead of hanging the run.
 
     run(program, *args, timeout=60) -> Finished(code, output)
-    start(program, *args) -> Program       .wait(timeout) -> code, .kill(), with-block kills
+    start(program, *args, locale=None) -> Program  .wait(timeout) -> code, .kill(), with-block kills
     driver(*steps, timeout=20) -> Driven   driver.exe output, parsed
     win_path(path)                          Unix path -> Windows path on Z:
     map_drive(letter, folder, kind="fixed"), unmap_drive(letter)
@@ -88,12 +88,15 @@ class Program:
     Its output goes to a file, never a pipe: Wine's helper processes may
     inherit the handle and keep a pipe open long after the program ended."""
 
-    def __init__(self, program, args, cwd=None):
+    def __init__(self, program, args, cwd=None, locale=None):
         self.name = os.path.basename(program)
         self._log = tempfile.TemporaryFile()
+        env = wine_environment()
+        if locale:
+            env.update(LANG=locale, LC_ALL=locale)
         self._process = subprocess.Popen(
             ["wine", program] + [str(a) for a in args],
-            env=wine_environment(), cwd=cwd, stdin=subprocess.DEVNULL,
+            env=env, cwd=cwd, stdin=subprocess.DEVNULL,
             stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait(self, timeout=60):
@@ -127,10 +130,11 @@ class Program:
         self._log.close()
 
 
-def start(program, *args, cwd=None):
+def start(program, *args, cwd=None, locale=None):
     """Starts `program` (a path, a name in BIN_DIR, or one of Wine's own
-    programs) under Wine without waiting."""
-    return Program(_program_path(program), list(args), cwd)
+    programs) under Wine without waiting; `locale` (ja_JP.UTF-8) sets its
+    LANG, from which Wine takes the user's language and the code pages."""
+    return Program(_program_path(program), list(args), cwd, locale)
 
 
 def run(program, *args, timeout=60, cwd=None):
@@ -222,6 +226,7 @@ class Driven:
     windows   Control for each `window` line, in order
     controls  id -> Control, from the last `dump`/`control` lines seen for each id
     texts     id -> text, from the last `text` line for each id
+    measures  id -> (width, height, wrapped height, client width, client height, x, y), from `measure` lines
     errors    the `error` lines
     exit      the code of the `exit` line (run-windowless), else None"""
 
@@ -232,6 +237,7 @@ class Driven:
         self.windows = []
         self.controls = {}
         self.texts = {}
+        self.measures = {}
         self.errors = []
         self.exit = None
         for line in self.lines:
@@ -245,6 +251,8 @@ class Driven:
                 self.controls[control.id] = control
             elif words[0] == "text":
                 self.texts[int(words[1])] = words[2]
+            elif words[0] == "measure":
+                self.measures[int(words[1])] = tuple(int(w) for w in words[2:9])
             elif words[0] == "exit":
                 self.exit = int(words[1])
             elif words[0] == "error":

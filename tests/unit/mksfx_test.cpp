@@ -346,6 +346,19 @@ const Refusal REFUSALS[] = {
     {"an entry's data over the next local record", OVERLAPPING_DATA, {named("a"), named("b"), named("c")}, {},
      STUB_GOOD, "share bytes"},
     {"--ok-cancel without --question", ZIP_INPUT, {named("a")}, {"--ok-cancel"}, STUB_GOOD, "--ok-cancel"},
+    // The languages: the command line alone shows these faults.
+    {"--language of a language not shipped", ZIP_INPUT, {named("a")}, {"--language", "xx"}, STUB_GOOD,
+     "--language: no language 'xx'"},
+    {"--languages without --language auto", ZIP_INPUT, {named("a")}, {"--language", "de", "--languages", "de,fr"},
+     STUB_GOOD, "--languages works only together with --language auto"},
+    {"--languages naming a language not shipped", ZIP_INPUT, {named("a")},
+     {"--language", "auto", "--languages", "de,xx"}, STUB_GOOD, "--languages: no language 'xx'"},
+    {"--languages naming one twice", ZIP_INPUT, {named("a")}, {"--language", "auto", "--languages", "de,fr,de"},
+     STUB_GOOD, "names de twice"},
+    {"--texts with --language", ZIP_INPUT, {named("a")}, {"--texts", "own.txt", "--language", "de"}, STUB_GOOD,
+     "leave out --language"},
+    {"--texts of a file that is not there", ZIP_INPUT, {named("a")}, {"--texts", "/nonexistent/own.txt"},
+     STUB_GOOD, "--texts: cannot read /nonexistent/own.txt"},
     {"--question without a message", ZIP_INPUT, {named("a")}, {"--question"}, STUB_GOOD, "--question"},
 };
 

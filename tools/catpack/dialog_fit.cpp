@@ -4,7 +4,7 @@
 
 namespace {
 
-const double WIDTH_MARGIN = 1.1;       // estimates run short for some fonts
+const double WIDTH_MARGIN = 1.05;      // kerning and rounding
 const int LINE_HEIGHT = 8;             // dialog units per line of text
 const int BUTTON_PADDING = 8;          // a push button's edges and focus frame
 const int CHECK_BOX_ROOM = 14;         // the box and the gap before the text
@@ -12,20 +12,29 @@ const int WIDEST_GROWTH = 400;
 const char INTRODUCTION_NAME[] = "abcdefghijklmnopqrstuvwx";  // the longest name the line shows
 const char FILE_COUNT[] = "99999";
 
-// Letter widths of an 8-point dialog font, in dialog units.
+// Letter widths in dialog units, as measured in the widest of the fonts a
+// dialog gets for "MS Sans Serif" (Wine's); Windows' own runs narrower.
 double letterWidth(char16_t c)
 {
-    if (std::u16string(u" ilIj.,:;'|!").find(c) != std::u16string::npos) return 1.5;
-    if (std::u16string(u"frt()[]-/\"").find(c) != std::u16string::npos) return 2.2;
-    if (std::u16string(u"mwMW").find(c) != std::u16string::npos) return 5.5;
+    static const struct {
+        const char16_t* letters;
+        double width;
+    } CLASSES[] = {
+        {u"ijlIJ'|", 1.7},
+        {u"ft .,:;!()[]-/", 2.3},
+        {u"r\"", 2.9},
+        {u"cksyzFLçвгзстьэ", 3.4},
+        {u"wMGOQ&фыюÖÓÒÔ", 5.2},
+        {u"mWжшщŒœ", 6.3},
+    };
+    for (const auto& group : CLASSES)
+        if (std::u16string(group.letters).find(c) != std::u16string::npos) return group.width;
     bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF)
                 || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFE30 && c <= 0xFE4F);
     if (wide) return 8.0;
-    bool capital = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE) || (c >= 0x410 && c <= 0x42F)
-                   || (c >= 0x400 && c <= 0x40F);
-    if (capital) return 4.6;
-    if (c >= 0x430 && c <= 0x44F) return 3.6;  // Cyrillic lower case runs wider than Latin
-    return 3.4;
+    bool capital = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE) || (c >= 0x400 && c <= 0x42F) || c == u'д'
+                   || c == u'м' || c == u'ъ';
+    return capital ? 4.6 : 4.0;
 }
 
 bool breaksAfter(char16_t c)

@@ -80,11 +80,16 @@ static std::string embedded(const std::string& name)
     throw BuildError("the builder carries no " + name);
 }
 
-static CatalogueSources englishSources()
+CatalogueSources builtInCatalogueSources()
 {
     return parseCatalogueSources(splitSourceLines("messages.txt", embedded("messages.txt")),
                                  splitSourceLines("main_dialog.txt", embedded("main_dialog.txt")),
                                  splitSourceLines("password_dialog.txt", embedded("password_dialog.txt")));
+}
+
+std::string builtInLanguageFile(const std::string& code)
+{
+    return embedded("languages/" + code + ".txt");
 }
 
 static std::string readTextsFile(const std::string& path)
@@ -148,7 +153,7 @@ std::vector<uint8_t> makeLanguageResource(const LanguageChoice& choice)
     checkLanguageChoice(choice);
     bool builtIn = choice.textsPath.empty() && (choice.language.empty() || choice.language == ENGLISH);
     if (builtIn) return {};
-    CatalogueSources english = englishSources();
+    CatalogueSources english = builtInCatalogueSources();
     std::vector<PackedLanguage> languages;
     if (!choice.textsPath.empty()) {
         Translation own = readTranslation(choice.textsPath, readTextsFile(choice.textsPath), english);
@@ -158,12 +163,11 @@ std::vector<uint8_t> makeLanguageResource(const LanguageChoice& choice)
     std::vector<std::string> codes = choice.language == AUTO ? listedCodes(choice)
                                                                : std::vector<std::string>{choice.language};
     for (const std::string& code : codes) {
-        std::string name = "languages/" + code + ".txt";
         const ShippedLanguage& shipped = *shippedLanguage(code);
         uint16_t mask = choice.language != AUTO  ? LANGUAGE_MATCH_ANY
                         : shipped.matchesPrimary ? LANGUAGE_MATCH_PRIMARY
                                                  : LANGUAGE_MATCH_EXACT;
-        languages.push_back(packLanguage(english, readTranslation(name, embedded(name), english),
+        languages.push_back(packLanguage(english, readTranslation(code + ".txt", builtInLanguageFile(code), english),
                                          shipped.languageId, mask));
     }
     return resourceOf(languages);

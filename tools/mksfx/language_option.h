@@ -32,3 +32,8 @@ void applyLanguages(StubImage& stub, const std::vector<uint8_t>& resource);
 
 // The codes of the shipped languages, in the order of the help text.
 std::vector<std::string> shippedLanguageCodes();
+
+// The English sources and a shipped language's texts file, as built into the builder.
+struct CatalogueSources;
+CatalogueSources builtInCatalogueSources();
+std::string builtInLanguageFile(const std::string& code);

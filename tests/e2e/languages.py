@@ -1,0 +1,181 @@
+"""The self-extractor in the user's language, under Wine: each shipped
+language shows its own texts in the main dialog and in a message box, under
+a locale whose code page holds it, with no text clipped; --language auto
+takes the user's language, else English; a language the code page cannot
+show falls back to English; German, Japanese and Russian at 96, 120 and 144
+dots per inch, with screenshots of the dialog and a box kept as artifacts."""
+
+import os
+import tempfile
+
+from dialog_support import (ARTIFACTS, BOX, CLOSE, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT, SAMPLE,
+                            make_sfx, main_window, set_resolution, text_lines)
+from screen_text import read_bmp
+from wine_harness import bmp_to_png, driver, run_cases, start, win_path
+
+LANGUAGES = os.path.join(ROOT, "catalogue", "languages")
+# Each shipped language and a locale whose code page holds it.
+LOCALES = {
+    "de": "de_DE.UTF-8", "fr": "fr_FR.UTF-8", "es": "es_ES.UTF-8", "it": "it_IT.UTF-8",
+    "pt-BR": "pt_BR.UTF-8", "nl": "nl_NL.UTF-8", "pl": "pl_PL.UTF-8", "ru": "ru_RU.UTF-8",
+    "ja": "ja_JP.UTF-8", "zh-CN": "zh_CN.UTF-8", "ko": "ko_KR.UTF-8", "tr": "tr_TR.UTF-8",
+}
+# The main dialog's labelled controls and the keys of their texts.
+LABELS = {105: "main.folder_label", 115: "main.browse", 102: "main.overwrite", 1: "main.unzip",
+          113: "main.run_archiver", 2: "main.close", 112: "main.about", 104: "main.help"}
+FOLDER_LABEL, OVERWRITE, ABOUT = 105, 102, 112
+# Under a code page of these, start-up gives the introduction line a font of
+# its own: "Helv", 14 pixels high, in the Shift-JIS character set.
+SUBSTITUTE_FONT_LANGUAGES = ("ja", "zh-CN", "ko")
+SUBSTITUTE_FONT = ("Helv", 128, 14)
+DEFAULT_CHARSET = 1
+ENGLISH = {"introduction": "To unzip all files in %s to the specified folder press the Unzip button.",
+           "main.unzip": "&Unzip"}
+NAME = "setup.exe"
+
+
+def texts_of(code):
+    """KEY -> TEXT of a language's source, read as the builder reads it."""
+    texts = {}
+    with open(os.path.join(LANGUAGES, code + ".txt"), encoding="utf-8") as lines:
+        for line in lines:
+            line = line.rstrip("\r\n")
+            if line and not line.startswith("#"):
+                key, text = line.split("=", 1)
+                texts[key] = text.replace("\\n", "\n").replace("\\\\", "\\")
+    return texts
+
+
+def clipped(measures, dpi):
+    """Controls whose text does not fit their client area: a wrapped static
+    that needs more lines than it has, a one-line label, and buttons and the
+    check box with the room their frame and box take (at `dpi`)."""
+    scale = dpi / 96
+    found = []
+    for id, (width, _, wrapped, client_width, client_height, _, _) in measures.items():
+        if id == INTRODUCTION:
+            fits = wrapped <= client_height
+        elif id == FOLDER_LABEL:
+            fits = width <= client_width
+        elif id == OVERWRITE:
+            fits = width + round(17 * scale) <= client_width  # the box and the gap after it
+        else:
+            fits = width + round(6 * scale) <= client_width   # the frame and a little air
+        if not fits:
+            found.append((id, measures[id]))
+    return found
+
+
+def fonts_of(code, texts, dpi):
+    """The font of each measured control, as (face, character set, lfHeight):
+    the dialog's font at `dpi`, as the dialog manager asks for it."""
+    dialog_font = (texts["font.face"], DEFAULT_CHARSET, -int(int(texts["font.size"]) * dpi / 72 + 0.5))
+    fonts = {id: dialog_font for id in [INTRODUCTION] + list(LABELS)}
+    if code in SUBSTITUTE_FONT_LANGUAGES:
+        fonts[INTRODUCTION] = SUBSTITUTE_FONT
+    return fonts
+
+
+def show(sfx, locale, fonts, shots=None):
+    """The main dialog's texts and measures (in `fonts`), then the About box's
+    text; with `shots` (a path prefix), screenshots of both as BMP and PNG."""
+    dialog_shot = ["screenshot", win_path(shots + "_dialog.bmp")] if shots else []
+    box_shot = ["screenshot", win_path(shots + "_box.bmp")] if shots else []
+    measures = []
+    for id, font in fonts.items():
+        measures += ["measure", id, *font]
+    with start(sfx, locale=locale) as program:
+        seen = driver("wait-window", main_window(sfx), "dump", *measures, *dialog_shot,
+                      "click", ABOUT, "wait-window", BOX, "text", MESSAGE_TEXT, *box_shot, "click", IDOK, "wait-gone",
+                      "wait-window", main_window(sfx), "click", CLOSE, "wait-gone")
+        assert seen.code == 0, (locale, seen)
+        assert program.wait(30) == 0
+    if shots:
+        for part in ("_dialog", "_box"):
+            bmp_to_png(shots + part + ".bmp", shots + part + ".png")
+    return seen
+
+
+def problems_in(seen, texts, dpi=96):
+    """How the dialog and the box differ from a language's texts, and what is clipped."""
+    problems = []
+    expected = {INTRODUCTION: texts["introduction"] % NAME}
+    expected.update({id: texts[key] for id, key in LABELS.items()})
+    for id, text in expected.items():
+        if seen.controls[id].text != text:
+            problems.append(("control", id, seen.controls[id].text, text))
+    if seen.windows[0].text != "%s - %s" % (PROGRAM_TITLE, NAME):
+        problems.append(("title", seen.windows[0].text))
+    if seen.texts[MESSAGE_TEXT] != texts["about"]:
+        problems.append(("about box", seen.texts[MESSAGE_TEXT], texts["about"]))
+    problems += [("clipped", id, measure) for id, measure in clipped(seen.measures, dpi)]
+    return problems
+
+
+def every_language_shows_its_own_texts_unclipped():
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="languages-") as folder:
+        for code, locale in LOCALES.items():
+            os.makedirs(os.path.join(folder, code))
+            sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
+            texts = texts_of(code)
+            problems += [(code,) + p for p in problems_in(show(sfx, locale, fonts_of(code, texts, 96)), texts)]
+    assert not problems, problems
+
+
+def auto_takes_the_users_language_else_english():
+    english = {"introduction": ENGLISH["introduction"]}
+    with tempfile.TemporaryDirectory(prefix="languages-auto-") as folder:
+        every = make_sfx(os.path.join(folder, NAME), SAMPLE, "--language", "auto")
+        os.makedirs(os.path.join(folder, "two"))
+        two = make_sfx(os.path.join(folder, "two", NAME), SAMPLE, "--language", "auto", "--languages", "de,fr")
+        os.makedirs(os.path.join(folder, "ru"))
+        russian = make_sfx(os.path.join(folder, "ru", NAME), SAMPLE, "--language", "ru")
+        cases = [
+            # self-extractor, locale, the introduction it shows, why
+            (every, "de_DE.UTF-8", texts_of("de"), "German user, German texts"),
+            (every, "de_AT.UTF-8", texts_of("de"), "an Austrian user takes German"),
+            (every, "ja_JP.UTF-8", texts_of("ja"), "Japanese user, Japanese texts"),
+            (every, "sv_SE.UTF-8", english, "Swedish is not carried: English"),
+            (two, "ja_JP.UTF-8", english, "only German and French carried: English"),
+            (two, "fr_FR.UTF-8", texts_of("fr"), "French carried"),
+            (russian, "de_DE.UTF-8", english, "code page 1252 cannot show Russian: English"),
+        ]
+        for sfx, locale, texts, why in cases:
+            with start(sfx, locale=locale) as program:
+                seen = driver("wait-window", main_window(sfx), "text", INTRODUCTION, "click", CLOSE, "wait-gone")
+                assert seen.code == 0, (why, seen)
+                assert program.wait(30) == 0
+            assert seen.texts[INTRODUCTION] == texts["introduction"] % NAME, (why, seen.texts[INTRODUCTION])
+
+
+def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
+    """No text clipped at any resolution; the screenshots show the
+    introduction's ink from its first line down to the last line the measure
+    wraps it into, and no further."""
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="languages-dpi-") as folder:
+        try:
+            for dpi in (96, 120, 144):
+                set_resolution(dpi)
+                for code in ("de", "ja", "ru"):
+                    os.makedirs(os.path.join(folder, code), exist_ok=True)
+                    sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
+                    shots = os.path.join(ARTIFACTS, "language_%s_%d" % (code, dpi))
+                    texts = texts_of(code)
+                    seen = show(sfx, LOCALES[code], fonts_of(code, texts, dpi), shots)
+                    problems += [(code, dpi) + p for p in problems_in(seen, texts, dpi)]
+                    _, one_line, wrapped, width, height, left, top = seen.measures[INTRODUCTION]
+                    lines = text_lines(read_bmp(shots + "_dialog.bmp"), left, left + width, top, top + height)
+                    first = lines[0][0] - top if lines else None
+                    last = lines[-1][0] + lines[-1][1] - top if lines else None
+                    if not lines or first >= one_line or not wrapped - one_line < last <= wrapped + 2:
+                        problems.append((code, dpi, "introduction's ink on the screen", lines, top, one_line, wrapped))
+        finally:
+            set_resolution(None)
+    assert not problems, problems
+
+
+run_cases(every_language_shows_its_own_texts_unclipped, auto_takes_the_users_language_else_english,
+          german_japanese_and_russian_fit_at_96_120_and_144_dpi)
