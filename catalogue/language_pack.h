@@ -30,3 +30,13 @@ static_assert(sizeof(LanguageRecord) == 24 + 4 * CATALOGUE_ENTRY_COUNT, "records
 
 // The largest unpacked language catalogue the stub takes.
 const uint32_t LANGUAGE_UNPACKED_LIMIT = 32768;
+
+// The record of `pack` (the resource's `size` bytes, 4-byte aligned) that
+// matches the user's language most closely: exact, then primary, then one
+// chosen by the builder. Null for none, and for a count the resource cannot hold.
+const LanguageRecord* chooseLanguageRecord(const unsigned char* pack, uint32_t size, uint16_t userLanguage);
+
+// Whether the record's streams lie inside the resource and its sizes and
+// offsets are ones the stub can unpack into: UTF-16 texts on even offsets
+// inside the catalogue, the template's copy inside it, within the limit.
+bool languageRecordFits(const LanguageRecord& record, uint32_t size);

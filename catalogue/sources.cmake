@@ -2,6 +2,7 @@
 list(APPEND PURE_SOURCES
   catalogue/plain_texts.cpp
   catalogue/catalogue_block.cpp
+  catalogue/language_pack.cpp
 )
 list(APPEND WIN32_SOURCES
 )

@@ -72,35 +72,6 @@ static LANGID userLanguage()
     return uiLanguage ? uiLanguage() : GetUserDefaultLangID();
 }
 
-// The record that matches the user's language most closely (exact, then
-// primary, then one chosen by the builder); null for none, and for a
-// resource too short for its own count.
-static const LanguageRecord* chooseLanguage(const unsigned char* pack, DWORD size)
-{
-    if (size < sizeof(uint32_t)) return 0;
-    uint32_t count = *reinterpret_cast<const uint32_t*>(pack);
-    if (count > (size - sizeof(uint32_t)) / sizeof(LanguageRecord)) return 0;
-    const LanguageRecord* records = reinterpret_cast<const LanguageRecord*>(pack + sizeof(uint32_t));
-    LANGID user = userLanguage();
-    const LanguageRecord* best = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const LanguageRecord& record = records[i];
-        if ((user & record.matchMask) != (record.languageId & record.matchMask)) continue;
-        if (!best || record.matchMask > best->matchMask) best = &record;
-    }
-    return best;
-}
-
-static bool recordFits(const LanguageRecord& record, DWORD size)
-{
-    if (record.unpackedSize > LANGUAGE_UNPACKED_LIMIT) return false;
-    if (record.catalogueOffset > size || record.catalogueLength > size - record.catalogueOffset) return false;
-    if (record.passwordOffset > size || record.passwordLength > size - record.passwordOffset) return false;
-    for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number)
-        if (record.index[number] % 2 || record.index[number] >= record.unpackedSize) return false;
-    return record.index[MSG_MAIN_TEMPLATE] <= record.unpackedSize - MAIN_TEMPLATE_COPY_SIZE;
-}
-
 // The ANSI bytes of the UTF-16 texts in the system's code page, written to
 // `out` when it is not null; 0 when a text has a character the code page
 // cannot show.
@@ -124,7 +95,7 @@ static unsigned convertTexts(const unsigned char* work, const LanguageRecord& re
 // header corruption like a damaged built-in catalogue.
 static bool unpackLanguage(const unsigned char* pack, DWORD size, const LanguageRecord& record)
 {
-    if (!recordFits(record, size)) reportHeaderCorrupt();
+    if (!languageRecordFits(record, size)) reportHeaderCorrupt();
     unsigned char* work = unpackWork(pack + record.catalogueOffset, record.catalogueLength, record.unpackedSize);
     if (!work) reportHeaderCorrupt();
     // Every text ends inside the buffer: its last two bytes are zero.
@@ -160,7 +131,7 @@ void unpackCatalogue()
     const unsigned char* pack = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : 0;
     if (pack) {
         DWORD size = SizeofResource(0, found);
-        const LanguageRecord* record = chooseLanguage(pack, size);
+        const LanguageRecord* record = chooseLanguageRecord(pack, size, userLanguage());
         if (record && unpackLanguage(pack, size, *record)) return;
     }
     unpackBuiltIn();

@@ -6,11 +6,12 @@ Usage: damage-campaign N [--seed S] [--case K] [--work DIR]
 Makes N self-extractors by damaging good ones, each case deterministic from
 the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
-deflate data, in the settings block and in the StubHeader (with stubCrc
-recomputed, so that the run gets past the checksum), truncations at random
-points, and entries grafted from another archive; some cases take two
-damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile.
+deflate data, in the settings block, in the StubHeader and in the translated
+catalogues of a German self-extractor (with stubCrc recomputed, so that the
+run gets past the checksum), truncations at random points, and entries
+grafted from another archive; some cases take two damages. The good ones are
+made by the builder from archives of Info-ZIP zip and python zipfile, one of
+them in German.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -94,6 +95,8 @@ class Good:
         self.reference = reference
         self.header_at, self.header = read_header(self.data)
         self.locals, self.centrals = record_positions(self.data, self.header["archiveOffset"])
+        with open(exe, "rb") as f:
+            self.languages = language_resource(f.read())
 
 
 def record_positions(data, start):
@@ -129,9 +132,11 @@ def make_goods(base):
         for i, name in enumerate(GOOD_NAMES):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
     goods = []
-    for name, archive in zips.items():
+    builds = [(name, archive, []) for name, archive in zips.items()]
+    builds.append(("python-de", zips["python"], ["--language", "de"]))
+    for name, archive, options in builds:
         # Existing files are replaced without a question that the driver would cancel.
-        exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
+        exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite", *options)
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
         goods.append(Good(name, exe, reference))
     donor_zip = os.path.join(base, "donor.zip")
@@ -155,6 +160,7 @@ CENTRAL_FIELDS = [("signature", 0, 4), ("gpFlags", 8, 2), ("method", 10, 2), ("c
 STUB_FIELDS = ["archiveOffset", "settingsOffset", "endRecordOffset", "totalUncompressed", "flags",
                "completeMark", "entryPointRva"]
 FIELD_FORMAT = {1: "<B", 2: "<H", 4: "<I"}
+LANGUAGE_RECORD_SIZE = 24 + 4 * 53  # a LanguageRecord: ids, sizes, offsets, the index
 
 
 def damaged_value(rng, old, width):
@@ -244,6 +250,20 @@ def damage_stub_header(rng, data, good, donors):
     return "StubHeader %s: %s" % (name, change)
 
 
+def damage_languages(rng, data, good, donors):
+    """Bytes of the translated catalogues: half the time in the count and the
+    records, which the stub checks, else anywhere in the packed streams."""
+    start, size = good.languages
+    records = min(size, 4 + LANGUAGE_RECORD_SIZE)
+    places = []
+    for _ in range(rng.randrange(1, 4)):
+        at = start + rng.randrange(records if rng.randrange(2) else size)
+        data[at] = rng.choice([0, 0xFF, data[at] ^ (1 << rng.randrange(8)), rng.randrange(256)])
+        places.append("%d=%#x" % (at - start, data[at]))
+    fix_stub_crc(data, good)
+    return "languages: %s" % ", ".join(places)
+
+
 def damage_truncation(rng, data, good, donors):
     """A cut anywhere behind the stub; half the time without the end-record
     check of start-up, so that the walk meets the cut."""
@@ -278,7 +298,7 @@ def damage_graft(rng, data, good, donors):
 
 # Damages that keep every record where it was, so that a second one can
 # follow; a truncation or a graft moves records and comes alone.
-IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header]
+IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header, damage_languages]
 DAMAGES = IN_PLACE + [damage_truncation, damage_graft]
 
 
@@ -288,9 +308,10 @@ def make_case(seed, number, goods, donors):
     rng = random.Random("%d:%d" % (seed, number))
     good = rng.choice(goods)
     data = bytearray(good.data)
-    plan = [rng.choice(DAMAGES)]
+    fitting = [damage for damage in DAMAGES if good.languages or damage is not damage_languages]
+    plan = [rng.choice(fitting)]
     if plan[0] in IN_PLACE and rng.randrange(4) == 0:
-        plan.append(rng.choice(IN_PLACE))
+        plan.append(rng.choice([damage for damage in IN_PLACE if damage in fitting]))
     done = [damage(rng, data, good, donors) for damage in plan]
     return good, bytes(data), "%s, %s" % (good.name, "; ".join(done))
 
@@ -504,8 +525,8 @@ def load_helpers():
     for module, names in ((wine_harness, ["start", "run", "bin_path", "win_path", "split_line", "drive_files",
                                           "tree_listing", "changed_files", "WineTimeout"]),
                           (extract_support, ["make_sfx", "unzip_reference", "files_under"]),
-                          (sfx_layout, ["read_header", "read_pe", "align", "stub_crc", "HEADER_FIELDS",
-                                         "SFX_CRC_AFTER_HEADERS"])):
+                          (sfx_layout, ["read_header", "read_pe", "align", "stub_crc", "language_resource",
+                                         "HEADER_FIELDS", "SFX_CRC_AFTER_HEADERS"])):
         helpers.update({name: getattr(module, name) for name in names})
     return helpers
 

@@ -99,3 +99,25 @@ def stub_crc(data, header_at, archive_offset, flags):
 
 def align(value, alignment):
     return (value + alignment - 1) // alignment * alignment
+
+
+def language_resource(data):
+    """(file offset, size) of the translated catalogues (RT_RCDATA 1) in a
+    self-extractor's bytes, or None when it speaks the built-in English."""
+    pe = read_pe(data)
+    directory_rva = struct.unpack_from("<I", data, pe["e_lfanew"] + 24 + 112)[0]
+    section = next(s for s in pe["sections"] if s["va"] <= directory_rva < s["va"] + s["rawsize"])
+    base = section["rawptr"] + directory_rva - section["va"]
+
+    def entries(at):
+        named, numbered = struct.unpack_from("<HH", data, base + at + 12)
+        for i in range(named + numbered):
+            yield struct.unpack_from("<II", data, base + at + 16 + 8 * i)
+
+    for kind, kind_at in entries(0):
+        for id, id_at in entries(kind_at & 0x7FFFFFFF) if kind == 10 else []:
+            if id == 1:
+                _, leaf = next(entries(id_at & 0x7FFFFFFF))
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                return section["rawptr"] + rva - section["va"], size
+    return None
