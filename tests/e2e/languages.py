@@ -1,6 +1,7 @@
 """The self-extractor in the user's language, under Wine: each shipped
 language shows its own texts in the main dialog and in a message box, under
-a locale whose code page holds it, with no text clipped; --language auto
+a locale whose code page holds it, with no text clipped, and so does the
+password prompt; a publisher's texts file is shown as written; --language auto
 takes the user's language, else English; a language the code page cannot
 show falls back to English; German, Japanese and Russian at 96, 120 and 144
 dots per inch, with screenshots of the dialog and a box kept as artifacts."""
@@ -9,7 +10,7 @@ import os
 import tempfile
 
 from dialog_support import (ARTIFACTS, BOX, CLOSE, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT, SAMPLE,
-                            make_sfx, main_window, set_resolution, text_lines)
+                            UNZIP, make_sfx, main_window, set_resolution, text_lines)
 from screen_text import read_bmp
 from wine_harness import bmp_to_png, driver, run_cases, start, win_path
 
@@ -24,6 +25,9 @@ LOCALES = {
 LABELS = {105: "main.folder_label", 115: "main.browse", 102: "main.overwrite", 1: "main.unzip",
           113: "main.run_archiver", 2: "main.close", 112: "main.about", 104: "main.help"}
 FOLDER_LABEL, OVERWRITE, ABOUT = 105, 102, 112
+# The password prompt's texts and their keys.
+PROMPT_TEXTS = {401: "password.prompt", 1: "password.ok", 2: "password.cancel"}
+PROMPT_LINES, PROMPT_CANCEL = 401, 2
 # Under a code page of these, start-up gives the introduction line a font of
 # its own: "Helv", 14 pixels high, in the Shift-JIS character set.
 SUBSTITUTE_FONT_LANGUAGES = ("ja", "zh-CN", "ko")
@@ -112,6 +116,43 @@ def problems_in(seen, texts, dpi=96):
     return problems
 
 
+def the_password_prompt_and_a_texts_file_speak_too():
+    """An encrypted self-extractor asks for its password in the language, its
+    prompt unclipped; a publisher's texts file is shown as written."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="languages-prompt-") as folder:
+        for code in ("de", "ja", "ru"):
+            texts = texts_of(code)
+            os.makedirs(os.path.join(folder, code))
+            sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code, "--password", "geheim")
+            font = fonts_of(code, texts, 96)[1]
+            with start(sfx, locale=LOCALES[code]):
+                seen = driver("wait-window", main_window(sfx), "click", UNZIP,
+                              "wait-window", "=" + texts["password.title"], "dump",
+                              "measure", PROMPT_LINES, *font, "click", PROMPT_CANCEL, "wait-gone")
+            assert seen.code == 0, (code, seen)
+            for id, key in PROMPT_TEXTS.items():
+                if seen.controls[id].text != texts[key]:
+                    problems.append((code, id, seen.controls[id].text, texts[key]))
+            _, _, wrapped, _, client_height, _, _ = seen.measures[PROMPT_LINES]
+            if wrapped > client_height:
+                problems.append((code, "prompt clipped", seen.measures[PROMPT_LINES]))
+
+        own = os.path.join(folder, "own.txt")
+        with open(os.path.join(LANGUAGES, "de.txt"), encoding="utf-8") as german:
+            lines = [line for line in german if not line.startswith("main.unzip=")]
+        with open(own, "w", encoding="utf-8") as out:
+            out.writelines(lines + ["main.unzip=&Entpacken und fertig\n"])
+        sfx = make_sfx(os.path.join(folder, NAME), SAMPLE, "--texts", own)
+        with start(sfx, locale=LOCALES["de"]) as program:
+            seen = driver("wait-window", main_window(sfx), "text", UNZIP, "text", FOLDER_LABEL, "click", CLOSE,
+                          "wait-gone")
+            assert program.wait(30) == 0
+        if [seen.texts[UNZIP], seen.texts[FOLDER_LABEL]] != ["&Entpacken und fertig", texts_of("de")["main.folder_label"]]:
+            problems.append(("--texts", seen.texts))
+    assert not problems, problems
+
+
 def every_language_shows_its_own_texts_unclipped():
     problems = []
     with tempfile.TemporaryDirectory(prefix="languages-") as folder:
@@ -177,5 +218,6 @@ def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
     assert not problems, problems
 
 
-run_cases(every_language_shows_its_own_texts_unclipped, auto_takes_the_users_language_else_english,
+run_cases(every_language_shows_its_own_texts_unclipped, the_password_prompt_and_a_texts_file_speak_too,
+          auto_takes_the_users_language_else_english,
           german_japanese_and_russian_fit_at_96_120_and_144_dpi)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The builder for Windows, mksfx.exe, under Wine: from a folder with a
-Unicode name and Unicode file names, from a zip, with --password and with
---span it makes what the Linux builder makes from the same input, and what
+Unicode name and Unicode file names, from a zip, with --password, with
+--span and with the languages it makes what the Linux builder makes from the
+same input, and what
 it makes unzips under Wine; bad input ends with a message on stderr, a
 non-zero exit and no output file; names take the same bytes in each code
 page on both systems."""
@@ -122,6 +123,24 @@ def zip_input_builds_as_on_linux():
         out = work("out")
         silent_unzip(windows, out)
         assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
+
+
+def languages_build_as_on_linux():
+    """The translated catalogues come from the packer's code in both builders:
+    shipped languages, and a texts file under a Unicode name."""
+    with Workspace("winbuild-languages") as work:
+        source = unicode_tree(work("source"))
+        linux, windows = build_both(work, source, "--language", "auto", "--languages", "de,ja")
+        assert read(linux) == read(windows), "--language auto"
+        texts = work("Übersetzungen", "eigene.txt")
+        os.makedirs(os.path.dirname(texts))
+        shutil.copy(os.path.join(ROOT, "catalogue", "languages", "fr.txt"), texts)
+        built = [linux_mksfx("--texts", texts, "-o", work("linux.exe"), source),
+                 windows_mksfx("--texts", win_path(texts), "-o", win_path(work("windows.exe")), win_path(source)),
+                 linux_mksfx("-o", work("english.exe"), source)]
+        assert [b.code for b in built] == [0, 0, 0], [b.err for b in built]
+        assert read(work("linux.exe")) == read(work("windows.exe")), "--texts"
+        assert read(work("linux.exe")) != read(work("english.exe")), "--texts changed nothing"
 
 
 def archive_parts(path):
@@ -365,6 +384,6 @@ def imports_only_system_dlls():
 
 if __name__ == "__main__":
     run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
-              password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
+              languages_build_as_on_linux, password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
               names_take_the_same_bytes_on_both_systems, readme_examples_run_in_cmd)

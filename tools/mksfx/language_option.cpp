@@ -1,12 +1,13 @@
 #include "language_option.h"
 #include "build_error.h"
+#include "file_io.h"
+#include "platform.h"
 #include "le_bytes.h"
 #include "option_value.h"
 #include "resource_section.h"
 #include "catalogue/language_pack.h"
 #include "tools/catpack/embedded_sources.h"
 #include "tools/catpack/translation.h"
-#include <fstream>
 #include <sstream>
 
 static const char ENGLISH[] = "en";
@@ -92,13 +93,12 @@ std::string builtInLanguageFile(const std::string& code)
     return embedded("languages/" + code + ".txt");
 }
 
+// Through the builder's own file layer, which takes UTF-8 paths on Windows too.
 static std::string readTextsFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw BuildError("--texts: cannot read " + path);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
+    if (pathKind(path) != PATH_FILE) throw BuildError("--texts: cannot read " + path + ": no such file");
+    std::vector<uint8_t> bytes = readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 struct PackedLanguage {
