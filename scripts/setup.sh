@@ -13,7 +13,7 @@ packages=(
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
   nsis strace
-  locales fonts-wqy-microhei   # the translated dialogs under their own code pages; CJK glyphs for Wine
+  locales             # the translated dialogs run under their own code pages
 )
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
@@ -39,6 +39,18 @@ elif [ -n "${need_update:-}" ]; then
   $SUDO apt-get update -q
 fi
 echo "setup: all packages present"
+
+# A font with Japanese, Chinese and Korean letters for the translated dialogs
+# under Wine, unpacked from its package but not installed: among the system's
+# fonts, fontconfig would offer it to every Wine prefix and change the fonts
+# other tests get. The languages test puts it into a prefix of its own.
+if [ ! -f /opt/brixel-fonts/wqy-microhei.ttc ]; then
+  work=$(mktemp -d)
+  (cd "$work" && apt-get download -q fonts-wqy-microhei && dpkg-deb -x fonts-wqy-microhei_*.deb unpacked)
+  $SUDO mkdir -p /opt/brixel-fonts
+  $SUDO cp "$work/unpacked/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" /opt/brixel-fonts/
+  rm -rf "$work"
+fi
 
 # The locales the translated self-extractors run under (LANG=ja_JP.UTF-8 ...).
 for l in de_DE fr_FR es_ES it_IT pt_BR nl_NL pl_PL ru_RU ja_JP zh_CN ko_KR tr_TR; do

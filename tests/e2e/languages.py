@@ -7,12 +7,13 @@ show falls back to English; German, Japanese and Russian at 96, 120 and 144
 dots per inch, with screenshots of the dialog and a box kept as artifacts."""
 
 import os
+import shutil
 import tempfile
 
 from dialog_support import (ARTIFACTS, BOX, CLOSE, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT, SAMPLE,
                             UNZIP, make_sfx, main_window, set_resolution, text_lines)
-from screen_text import read_bmp
-from wine_harness import bmp_to_png, driver, run_cases, start, win_path
+from screen_text import as_boxes, ink, read_bmp, same_text
+from wine_harness import bmp_to_png, driver, prefix, run_cases, start, win_path
 
 LANGUAGES = os.path.join(ROOT, "catalogue", "languages")
 # Each shipped language and a locale whose code page holds it.
@@ -36,6 +37,22 @@ DEFAULT_CHARSET = 1
 ENGLISH = {"introduction": "To unzip all files in %s to the specified folder press the Unzip button.",
            "main.unzip": "&Unzip"}
 NAME = "setup.exe"
+# Unpacked by scripts/setup.sh; this test's prefix is the only one that gets it.
+CJK_FONT = "/opt/brixel-fonts/wqy-microhei.ttc"
+SHIFTJIS_CHARSET = 128
+
+
+def install_cjk_font():
+    """Japanese, Chinese and Korean letters for this prefix, checked to be
+    drawn as letters, not as the empty boxes of a font without them."""
+    assert os.path.exists(CJK_FONT), "no %s: run scripts/setup.sh" % CJK_FONT
+    shutil.copy(CJK_FONT, os.path.join(prefix(), "drive_c", "windows", "Fonts"))
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    bmp = os.path.join(ARTIFACTS, "language_cjk_font.bmp")
+    seen = driver("render-text", "MS Shell Dlg", SHIFTJIS_CHARSET, 16, "展開先フォルダー", win_path(bmp))
+    assert seen.code == 0, seen
+    letters = ink(read_bmp(bmp))
+    assert letters and not same_text(as_boxes(letters), letters), "the CJK font draws boxes"
 
 
 def texts_of(code):
@@ -218,6 +235,7 @@ def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
     assert not problems, problems
 
 
+install_cjk_font()
 run_cases(every_language_shows_its_own_texts_unclipped, the_password_prompt_and_a_texts_file_speak_too,
           auto_takes_the_users_language_else_english,
           german_japanese_and_russian_fit_at_96_120_and_144_dpi)

@@ -2,11 +2,15 @@
 #include "dialog_fit.h"
 #include "messages.h"
 
-// Most texts are shown as they are or formatted with a bounded name; three
-// are formatted unbounded into 300 and 500-byte buffers, so a DBCS text of
-// 120 units (240 bytes) and its numbers must fit there.
+// Most texts are shown as they are; three are formatted unbounded into 300
+// and 500-byte buffers, so a DBCS text of 120 units (240 bytes) and its
+// numbers must fit there. The introduction and the help are formatted with
+// the file's name, cut to what their 300 and 500-byte buffers leave: their
+// limits leave room for a name in a single-byte code page.
 const unsigned TEXT_LONGEST = 450;
 const unsigned FORMATTED_LONGEST = 120;
+const unsigned INTRODUCTION_LONGEST = 200;
+const unsigned HELP_LONGEST = 400;
 const unsigned LABEL_LONGEST = 60;
 const unsigned FACE_LONGEST = 31;  // LF_FACESIZE less the terminator
 
@@ -25,7 +29,7 @@ const TextKey TEXT_KEYS[] = {
     {"overwrite_question", PLACE_MESSAGE, MSG_OVERWRITE_QUESTION, TEXT_LONGEST},
     {"no_folder", PLACE_MESSAGE, MSG_NO_FOLDER, TEXT_LONGEST},
     {"files_unzipped", PLACE_MESSAGE, MSG_FILES_UNZIPPED, FORMATTED_LONGEST},
-    {"introduction", PLACE_MESSAGE, MSG_INTRODUCTION, TEXT_LONGEST},
+    {"introduction", PLACE_MESSAGE, MSG_INTRODUCTION, INTRODUCTION_LONGEST},
     {"archiver_not_found", PLACE_MESSAGE, MSG_ARCHIVER_NOT_FOUND, TEXT_LONGEST},
     {"cannot_create_file", PLACE_MESSAGE, MSG_CANNOT_CREATE_FILE, TEXT_LONGEST},
     {"unsupported_method", PLACE_MESSAGE, MSG_UNSUPPORTED_METHOD, TEXT_LONGEST},
@@ -36,7 +40,7 @@ const TextKey TEXT_KEYS[] = {
     {"write_error", PLACE_MESSAGE, MSG_WRITE_ERROR, TEXT_LONGEST},
     {"read_error", PLACE_MESSAGE, MSG_READ_ERROR, TEXT_LONGEST},
     {"io_error", PLACE_MESSAGE, MSG_IO_ERROR, TEXT_LONGEST},
-    {"help", PLACE_MESSAGE, MSG_HELP, TEXT_LONGEST},
+    {"help", PLACE_MESSAGE, MSG_HELP, HELP_LONGEST},
     {"damaged", PLACE_MESSAGE, MSG_DAMAGED, TEXT_LONGEST},
     {"about", PLACE_MESSAGE, MSG_ABOUT, TEXT_LONGEST},
     {"invalid_drive", PLACE_MESSAGE, MSG_INVALID_DRIVE, TEXT_LONGEST},
