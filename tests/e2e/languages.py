@@ -1,10 +1,11 @@
 """The self-extractor in the user's language, under Wine: each shipped
 language shows its own texts in the main dialog and in a message box, under
-a locale whose code page holds it, with no text clipped, and so does the
-password prompt; a publisher's texts file is shown as written; --language auto
+a locale whose code page holds it, with no text clipped at 96, 120 and 144
+dots per inch, and so does the password prompt; a publisher's texts file is shown as written; --language auto
 takes the user's language, else English; a language the code page cannot
-show falls back to English; German, Japanese and Russian at 96, 120 and 144
-dots per inch, with screenshots of the dialog and a box kept as artifacts."""
+show falls back to English; screenshots of the dialog and a box in German,
+Japanese and Russian at each resolution are kept as artifacts and checked
+against the measures. The test has a Wine prefix of its own, with a CJK font."""
 
 import os
 import shutil
@@ -171,13 +172,20 @@ def the_password_prompt_and_a_texts_file_speak_too():
 
 
 def every_language_shows_its_own_texts_unclipped():
+    """At 96, 120 and 144 dots per inch."""
     problems = []
     with tempfile.TemporaryDirectory(prefix="languages-") as folder:
-        for code, locale in LOCALES.items():
-            os.makedirs(os.path.join(folder, code))
-            sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
-            texts = texts_of(code)
-            problems += [(code,) + p for p in problems_in(show(sfx, locale, fonts_of(code, texts, 96)), texts)]
+        try:
+            for dpi in (96, 120, 144):
+                set_resolution(dpi)
+                for code, locale in LOCALES.items():
+                    os.makedirs(os.path.join(folder, code), exist_ok=True)
+                    sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
+                    texts = texts_of(code)
+                    seen = show(sfx, locale, fonts_of(code, texts, dpi))
+                    problems += [(code, dpi) + p for p in problems_in(seen, texts, dpi)]
+        finally:
+            set_resolution(None)
     assert not problems, problems
 
 
