@@ -34,6 +34,7 @@ enum MessageNumber {
     MSG_BAD_CRC = 30,
     MSG_INVALID_HEADER = 31,
     MSG_CANNOT_CREATE_FOLDER = 32,
+    MSG_AUTHENTICATION_FAILED = 33, // an AES entry's code, or its deflate stream's end, does not hold
     MSG_UNZIPPING = 34,
     MSG_WRITE_ERROR = 35,
     MSG_READ_ERROR = 36,
