@@ -10,7 +10,12 @@ deflate data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
 points, and entries grafted from another archive; some cases take two
 damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile.
+the builder from archives of Info-ZIP zip and python zipfile, and from a
+folder: with AES entries (--password, answered by the driver) and --run, and
+as an installer that runs its program and cleans up (--run --cleanup, whose
+private folder must be gone afterwards, as writes outside show). The
+builder's salts follow from BRIXEL_TEST_SEED, so every case is the same on
+every run.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -81,6 +86,10 @@ def make_tree(folder, names, seed):
 GOOD_NAMES = ["readme.txt", "data/noise.bin", "data/empty.txt", "data/deep/notes.txt", "data/deep/more.bin",
               "last.txt"]
 DONOR_NAMES = ["graft/one.txt", "graft/two.bin", "graft/three.txt"]
+# The password the driver types into every prompt, and the salts' seed.
+PASSWORD = "answer"
+SALT_SEED = "damage-campaign"
+PROGRAM = "setup.exe"  # the installer stand-in, in the folder-built good ones
 
 
 class Good:
@@ -133,6 +142,16 @@ def make_goods(base):
         # Existing files are replaced without a question that the driver would cancel.
         exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
+        goods.append(Good(name, exe, reference))
+    installer_tree = os.path.join(base, "installer-tree")
+    shutil.copytree(tree, installer_tree)
+    shutil.copyfile(bin_path("installer-standin.exe"), os.path.join(installer_tree, PROGRAM))
+    os.utime(os.path.join(installer_tree, PROGRAM), (FIXED_TIME, FIXED_TIME))
+    reference, _ = files_under(installer_tree)
+    os.environ["BRIXEL_TEST_SEED"] = SALT_SEED
+    for name, options in (("aes-run", ["--password", PASSWORD, "--run", PROGRAM, "--overwrite"]),
+                          ("installer", ["--run", PROGRAM, "--cleanup"])):
+        exe = make_sfx(installer_tree, os.path.join(base, name + ".exe"), *options)
         goods.append(Good(name, exe, reference))
     donor_zip = os.path.join(base, "donor.zip")
     with zipfile.ZipFile(donor_zip, "w", zipfile.ZIP_DEFLATED) as z:
@@ -311,6 +330,7 @@ class Tally:
         self.cases = 0
         self.crashes = self.hangs = self.outside = self.wrong_codes = self.differing = 0
         self.codes = {}
+        self.codes_by_good = {}  # {good's name: {exit code: cases}}
         self.error_boxes = 0
         self.existing_changed = self.cases_changing_existing = 0
 
@@ -320,6 +340,9 @@ class Tally:
 
     def summary(self):
         codes = ", ".join("%s: %d" % (code, n) for code, n in sorted(self.codes.items(), key=str))
+        codes += "; by good one: " + ", ".join(
+            "%s %s" % (name, "/".join("%s:%d" % item for item in sorted(by_code.items(), key=str)))
+            for name, by_code in sorted(self.codes_by_good.items()))
         return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d "
                 "(exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
                 "in %d cases"
@@ -391,6 +414,8 @@ def run_case(number, good, data, what, existing, case_dir, watch, tally, keep=Fa
     boxes = watch.new_boxes()
     tally.cases += 1
     tally.codes[code] = tally.codes.get(code, 0) + 1
+    by_code = tally.codes_by_good.setdefault(good.name, {})
+    by_code[code] = by_code.get(code, 0) + 1
     trouble = [marker for marker in WINE_TROUBLE if marker in output]
     if code is not None and (code not in EXIT_CODES or trouble):
         tally.crashes += 1
