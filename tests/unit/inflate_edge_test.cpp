@@ -550,16 +550,7 @@ TEST(InflateEdges, BytesBehindTheStreamsEndShow)
     // bits fetched than it takes.
     for (auto [size, strategy] : {std::pair<size_t, int>{20000, Z_DEFAULT_STRATEGY}, {20000, Z_FIXED}, {1, Z_FIXED}}) {
         Bytes data = mixedSample(size, 5);
-        z_stream stream = {};
-        ASSERT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, strategy), Z_OK);
-        Bytes packed(compressBound(uLong(data.size())) + 16);
-        stream.next_in = data.data();
-        stream.avail_in = unsigned(data.size());
-        stream.next_out = packed.data();
-        stream.avail_out = unsigned(packed.size());
-        ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-        packed.resize(stream.total_out);
-        deflateEnd(&stream);
+        Bytes packed = zlibDeflate(data, 6, strategy);
         for (unsigned extra : {0u, 1u, 3u, 9u}) {
             for (unsigned chunk : {1u, 7u, 2048u, 65536u}) {
                 SCOPED_TRACE(testing::Message() << size << " bytes, strategy " << strategy << ", " << extra
