@@ -24,7 +24,10 @@ else No, else OK). Each must end within the time limit with exit code 0, 1
 or 2 and without a Wine exception; write nothing outside its folder; end
 with code 2 whenever an error box (an icon and only OK) was shown; and, when
 it ends with 0, have written no file that differs from what unzip writes of
-the good archive under the same name. Files that were there before and that
+the good archive under the same name; leave no fresh file (bx and six hex
+digits) behind; and, for the good one with AES entries, leave no file of its
+names that is neither as it was before nor as the good archive has it, since an AES
+entry is kept only once its code holds. Files that were there before and that
 a failed run left neither as they were nor as the good archive has them
 (changed or removed by a failed entry) are counted, and fail the campaign:
 an entry that fails must leave the file it would have replaced as it was.
@@ -35,6 +38,7 @@ are left unmanaged: no window manager runs, and Wine would otherwise wait
 for one whenever a window closes."""
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -96,8 +100,9 @@ class Good:
     """A good self-extractor: its bytes, where its records lie, and what
     unzip writes from its archive ({relative path: bytes})."""
 
-    def __init__(self, name, exe, reference):
+    def __init__(self, name, exe, reference, authenticated=False):
         self.name = name
+        self.authenticated = authenticated  # its entries are AES: kept only once their code holds
         with open(exe, "rb") as f:
             self.data = f.read()
         self.reference = reference
@@ -152,7 +157,7 @@ def make_goods(base):
     for name, options in (("aes-run", ["--password", PASSWORD, "--run", PROGRAM, "--overwrite"]),
                           ("installer", ["--run", PROGRAM, "--cleanup"])):
         exe = make_sfx(installer_tree, os.path.join(base, name + ".exe"), *options)
-        goods.append(Good(name, exe, reference))
+        goods.append(Good(name, exe, reference, authenticated="--password" in options))
     donor_zip = os.path.join(base, "donor.zip")
     with zipfile.ZipFile(donor_zip, "w", zipfile.ZIP_DEFLATED) as z:
         for name in DONOR_NAMES:
@@ -329,6 +334,7 @@ class Tally:
     def __init__(self):
         self.cases = 0
         self.crashes = self.hangs = self.outside = self.wrong_codes = self.differing = 0
+        self.left_behind = 0
         self.codes = {}
         self.codes_by_good = {}  # {good's name: {exit code: cases}}
         self.error_boxes = 0
@@ -336,17 +342,18 @@ class Tally:
 
     def problems(self):
         return (self.crashes + self.hangs + self.outside + self.wrong_codes + self.differing +
-                self.existing_changed)
+                self.left_behind + self.existing_changed)
 
     def summary(self):
         codes = ", ".join("%s: %d" % (code, n) for code, n in sorted(self.codes.items(), key=str))
         codes += "; by good one: " + ", ".join(
             "%s %s" % (name, "/".join("%s:%d" % item for item in sorted(by_code.items(), key=str)))
             for name, by_code in sorted(self.codes_by_good.items()))
-        return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d "
-                "(exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
+        return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d, "
+                "cases leaving fresh or unchecked files %d (exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
                 "in %d cases"
-                % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing, codes,
+                % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing,
+                   self.left_behind, codes,
                    self.error_boxes, self.existing_changed, self.cases_changing_existing))
 
 
@@ -435,6 +442,17 @@ def run_case(number, good, data, what, existing, case_dir, watch, tally, keep=Fa
             tally.wrong_codes += 1
             problems.append("error box %r and exit code %s" % (errors[0][2], code))
     files = files_under(out)[0] if os.path.isdir(out) else {}
+    fresh = sorted(n for n in files if re.fullmatch(r"bx[0-9a-f]{6}", os.path.basename(n)))
+    if fresh:
+        tally.left_behind += 1
+        problems.append("fresh files left behind: %s" % fresh)
+    if good.authenticated and code is not None:
+        # Grafted entries, or entries whose names were changed, are not its own.
+        unchecked = sorted(n for n, content in files.items()
+                           if n in good.reference and content not in (existing.get(n), good.reference[n]))
+        if unchecked:
+            tally.left_behind += 1
+            problems.append("exit code %s, AES output that failed its check left: %s" % (code, unchecked))
     if code == 0:
         # A file there before that no entry wrote is left as it was.
         differing = sorted(n for n, content in files.items()
