@@ -234,6 +234,7 @@ void decodeEntry()
     }
     if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
+    frontEnd->fileWritten();
 }
 
 void readEntryName(unsigned length)
