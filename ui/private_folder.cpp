@@ -34,10 +34,12 @@ static bool windowsNt()
     return (GetVersion() & 0x80000000) == 0;
 }
 
+// The sharing of an open that asks for no data access counts for nothing:
+// reading (listing a folder) is asked for so that the open denies deletion.
 static HANDLE openItself(const char* path)
 {
-    return CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
-                       OPEN_ITSELF_FLAGS, 0);
+    return CreateFileA(path, FILE_READ_ATTRIBUTES | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                       OPEN_EXISTING, OPEN_ITSELF_FLAGS, 0);
 }
 
 static void takeAttributes(DWORD attributes, HeldItem& item)
@@ -224,7 +226,13 @@ bool holdItem(const char* path, HeldItem& item, void*& held)
     HANDLE handle = openItself(path);
     if (handle == INVALID_HANDLE_VALUE) return false;
     held = handle;
-    return readHeldKind(handle, item);
+    if (!readHeldKind(handle, item)) return false;
+    // While held the name cannot move to another item: what the name says
+    // counts too, for a file system that tells a link only by its name (Wine
+    // shows a Unix link so).
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) item.isLink = true;
+    return true;
 }
 
 void releaseItem(void* held)

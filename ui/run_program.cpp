@@ -99,10 +99,11 @@ static HANDLE putIntoJob(HANDLE process)
     if (!findJobCalls(calls)) return 0;
     HANDLE job = calls.create(0, 0);
     if (!job) return 0;
-    JOBOBJECT_BASIC_LIMIT_INFORMATION limits;
+    // The extended form, which every system with jobs takes (Wine only this one).
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
     fillBytes(&limits, 0, sizeof limits);
-    limits.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    calls.set(job, JobObjectBasicLimitInformation, &limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    calls.set(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     // A self-extractor that runs in a job of its own before Windows 8 cannot
     // nest another: the program alone is waited for then.
     if (calls.assign(job, process)) return job;
