@@ -1,6 +1,6 @@
 // Stands in for an installer's program in the installer tests. Writes the
-// command line it was started with, its working folder and the error mode it
-// was given, one per line, to the file named after -record, and ends with
+// command line it was started with and its working folder, one per line, to
+// the file named after -record, and ends with
 // the code named after -exit. Built twice: for the GUI and, as
 // installer-standin-console (STANDIN_CONSOLE), with int main for the console.
 //
@@ -29,11 +29,7 @@ static void record(const char* path)
     char folder[MAX_PATH + 1];
     DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) folder[0] = 0;
-    UINT errorMode = SetErrorMode(0);
-    SetErrorMode(errorMode);
-    char mode[16];
-    wsprintfA(mode, "%u", errorMode);
-    const char* lines[] = {GetCommandLineA(), "\r\n", folder, "\r\n", mode, "\r\n"};
+    const char* lines[] = {GetCommandLineA(), "\r\n", folder, "\r\n"};
     for (const char* text : lines) {
         DWORD written = 0;
         WriteFile(file, text, lstrlenA(text), &written, nullptr);

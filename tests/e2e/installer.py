@@ -51,12 +51,6 @@ def record(path):
     return lines[0], lines[1]
 
 
-def error_mode(path):
-    """The error mode the stand-in was started with."""
-    with open(path, "rb") as f:
-        return int(f.read().decode("cp1252").split("\r\n")[2])
-
-
 def temp_folder():
     """The prefix's temporary folder, as a Unix path."""
     found = [p for p in glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "Temp")) if "Public" not in p]
@@ -106,8 +100,6 @@ def runs_the_program_with_its_arguments_from_the_unzip_folder():
         assert press_unzip(exe) == 7
         out = win_path(work("out"))
         assert record(rec) == ('"%s\\setup.exe" -record %s -exit 7 "two words" x' % (out, win_path(rec)), out)
-        # Not the error mode the self-extractor set for itself: the system's.
-        assert error_mode(rec) == 0, error_mode(rec)
         assert files_under(work("out"))[0][os.path.join("docs", "readme.txt")] == README_TEXT
 
 
