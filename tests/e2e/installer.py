@@ -464,6 +464,19 @@ def cleanup_never_follows_a_folder_link():
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def the_elevated_folders_access_list_reads_as_meant():
+    """Wine runs nothing elevated and keeps no access lists on files, so the
+    folder of an --admin run cannot be looked at here. Its descriptor can:
+    Windows' own reader (advapi32) finds it valid and spells it so."""
+    done = run("security-probe.exe", timeout=30)
+    assert done.code == 0, done
+    lines = done.output.replace("\r", "").split("\n")[:2]
+    dacl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+    # The label's entry is spelled by Wine without its type; its flags and level count.
+    assert lines[0].startswith("1 " + dacl + "S:") and lines[0].endswith(";OICI;CC;;;HI)"), lines
+    assert lines[1] == "1 " + dacl, lines
+
+
 # ---- folders that name environment variables ---------------------------------
 
 def folder_references_are_expanded_at_start_up():
@@ -550,5 +563,6 @@ run_cases(runs_the_program_with_its_arguments_from_the_unzip_folder,
           cleanup_waits_for_the_programs_whole_job,
           the_private_folder_is_held_until_its_removal,
           cleanup_never_follows_a_folder_link,
+          the_elevated_folders_access_list_reads_as_meant,
           folder_references_are_expanded_at_start_up,
           readme_installer_example_runs_as_written)
