@@ -43,6 +43,8 @@ enum MessageNumber {
     MSG_DAMAGED = 39,
     MSG_ABOUT = 43,
     MSG_INVALID_DRIVE = 45,
+    MSG_PROGRAM_NOT_WRITTEN = 46,  // an installer's program that this run did not write
+    MSG_LEFT_BEHIND = 47,          // what stays of an installer's private folder
     MSG_BROWSE_TITLE = 48,
     MSG_TEMP = 49,
     MSG_NAME_TOO_LONG = 50,

@@ -242,6 +242,7 @@ void decodeEntry()
         reportNamed(MSG_AUTHENTICATION_FAILED, currentName);
     if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
+    frontEnd->fileWritten();
 }
 
 void readEntryName(unsigned length)
