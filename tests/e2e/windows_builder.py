@@ -204,6 +204,10 @@ def bad_input_fails_with_a_message_and_no_output():
             # Refused after the folder is zipped into a temporary file.
             ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
+            # iconv and Windows convert these differently: both builders refuse them alike.
+            ("UTF-8 as the code page", ["--codepage", "65001", greek], "65001 is not an ANSI code page"),
+            ("ISO-2022-JP as the code page", ["--codepage", "50220", greek], "50220 is not an ANSI code page"),
+            ("ISCII as the code page", ["--codepage", "57004", greek], "57004 is not an ANSI code page"),
         ]
         os.makedirs(work("out"))
         for why, args, message in cases:
