@@ -11,6 +11,7 @@
 #include <map>
 #include <algorithm>
 #include <chrono>
+#include "row_name.h"
 #include "tools/mksfx/build_error.h"
 #include "tools/mksfx/folder_zip.h"
 #include "tools/mksfx/platform.h"
@@ -327,10 +328,7 @@ TEST_P(ZipWriterLinks, RefusesALinkThatLoopsOrLeadsNowhere)
     EXPECT_FALSE(fs::exists(dir / "out.zip"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLinks, ::testing::ValuesIn(REFUSED_LINKS),
-                         [](const ::testing::TestParamInfo<RefusedLink>& info) {
-                             return "row" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLinks, ::testing::ValuesIn(REFUSED_LINKS), rowName<RefusedLink>);
 
 TEST_F(ZipWriterTest, RandomBytesDifferFromDrawToDraw)
 {
