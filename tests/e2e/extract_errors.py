@@ -5,8 +5,9 @@ archives, over-long names, invalid records, and targets that cannot be made."""
 import os
 import zlib
 
-from extract_support import (IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, cut_sfx, deflated, files_under,
-                             make_sfx, raw_sfx, run_to_end, run_to_message, write_zip)
+from extract_support import (IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, central_record, cut_sfx, deflated,
+                             end_record, files_under, local_record, make_sfx, raw_sfx, run_to_end, run_to_message,
+                             write_zip)
 from wine_harness import driver, run, run_cases, set_windows_version, start, win_path
 
 READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
@@ -99,23 +100,28 @@ def unsupported_method_leaves_an_empty_file():
 
 
 def truncated_sfx(work, cut):
-    """A self-extractor of FIRST and a big deflated entry, cut at `cut`
-    (a function of the archive's offset and its bytes) with no end record to check."""
+    """A self-extractor of FIRST and a big deflated entry, cut at `cut` (a
+    function of the offsets of the second local header, the first central
+    record and the end record) with no end record to check."""
     exe = build(work, [FIRST, (b"big.bin", BIG, {"method": 8, "packed": deflated(BIG)})])
     with open(exe, "rb") as f:
         data = f.read()
     start = data.index(b"PK\x03\x04")
     second = data.index(b"PK\x03\x04", start + 4)
-    return cut_sfx(exe, cut(start, second))
+    central = data.index(b"PK\x01\x02", second)
+    return cut_sfx(exe, cut(second, central, data.index(b"PK\x05\x06", central)))
 
 
 # (name, where the cut lies, read error code)
 TRUNCATIONS = [
-    ("in a signature", lambda start, second: second + 2, 9),
-    ("after the last entry's data", None, 9),
-    ("in a local header", lambda start, second: second + 4 + 10, 4),
-    ("in an entry name", lambda start, second: second + 30 + 3, 1),
-    ("in an entry's data", lambda start, second: second + 30 + 7 + 100, 2),
+    ("in a signature", lambda second, central, end: second + 2, 9),
+    ("after the last entry's data", lambda second, central, end: central, 9),
+    ("in a local header", lambda second, central, end: second + 4 + 10, 4),
+    ("in an entry name", lambda second, central, end: second + 30 + 3, 1),
+    ("in an entry's data", lambda second, central, end: second + 30 + 7 + 100, 2),
+    ("in a central record", lambda second, central, end: central + 4 + 10, 6),
+    ("in a central record's name", lambda second, central, end: central + 46 + 3, 1),
+    ("in the end record", lambda second, central, end: end + 4 + 5, 7),
 ]
 
 
@@ -123,9 +129,6 @@ def truncated_archives_fail_with_their_read_error():
     failures = []
     for what, cut, code in TRUNCATIONS:
         with Workspace("errors") as work:
-            if cut is None:
-                packed = deflated(BIG)
-                cut = lambda start, second, n=len(packed): second + 30 + 7 + n  # noqa: E731
             exe = truncated_sfx(work, cut)
             text = run_to_message(exe)
             expected = READ_ERROR % (win_path(exe), code)
@@ -143,14 +146,28 @@ def name_of_201_bytes_in_a_local_record():
         assert os.listdir(work("out")) == ["first.txt"]
 
 
-def central_directory_ends_the_walk():
-    # A name the walk would refuse, in a central record: the walk ends at the
-    # first central header and never reads it.
+def name_of_201_bytes_in_a_central_record():
     with Workspace("errors") as work:
         exe = build(work, [FIRST], central_names=[b"c" * 201], raw=True)
+        assert run_to_message(exe) == NAME_TOO_LONG
+        assert out_file(work, "first.txt") == FIRST[1], "the local entry was written before"
+
+
+def local_entry_after_a_central_record_is_reached():
+    """The walk steps over a central record and goes on: a local entry
+    behind it is written like any other."""
+    with Workspace("errors") as work:
+        second = (b"second.txt", b"behind a central record\r\n", {})
+        records = local_record(*FIRST[:2]) + central_record(*FIRST[:2], 0)
+        offset = len(records)
+        records += local_record(*second[:2])
+        central = central_record(*second[:2], offset)
+        with open(work("a.zip"), "wb") as out:
+            out.write(records + central + end_record(2, len(central), len(records)))
+        exe = raw_sfx(work("a.zip"), work("a.exe"), "--flags", "0x200", "--folder", win_path(work("out")))
         run_to_end(exe)
-        assert os.listdir(work("out")) == ["first.txt"]
-        assert out_file(work, "first.txt") == FIRST[1]
+        assert sorted(os.listdir(work("out"))) == ["first.txt", "second.txt"]
+        assert out_file(work, "second.txt") == second[1]
 
 
 def name_of_200_bytes_is_written():
@@ -409,7 +426,8 @@ def replacing_in_a_deep_folder_and_on_windows_95():
 run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_damaged,
           unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
-          central_directory_ends_the_walk, name_of_200_bytes_is_written, invalid_signatures,
+          name_of_201_bytes_in_a_central_record, local_entry_after_a_central_record_is_reached,
+          name_of_200_bytes_is_written, invalid_signatures,
           missing_drive_letter, folder_that_cannot_be_created, folder_entry_with_a_leading_separator,
           file_that_cannot_be_created, target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
           encrypted_entry_without_a_password, damaged_entries_leave_existing_files_as_they_were,
