@@ -68,7 +68,7 @@ static void unpackBuiltIn()
 static LANGID userLanguage()
 {
     UiLanguageCall uiLanguage = reinterpret_cast<UiLanguageCall>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetUserDefaultUILanguage"));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetUserDefaultUILanguage")));
     return uiLanguage ? uiLanguage() : GetUserDefaultLangID();
 }
 
