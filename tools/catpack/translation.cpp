@@ -1,6 +1,7 @@
 #include "translation.h"
 #include "dialog_fit.h"
 #include "messages.h"
+#include "catalogue/language_pack.h"
 
 // Most texts are shown as they are; three are formatted unbounded into 300
 // and 500-byte buffers, so a DBCS text of 120 units (240 bytes) and its
@@ -353,5 +354,11 @@ TranslatedCatalogue translateCatalogue(const CatalogueSources& english, const Tr
         texts.push_back(utf16Bytes(text, "messages"));
     result.unpacked = layOutCatalogue(texts, 2, writeDialogTemplate(result.mainDialog));
     result.passwordTemplate = writeDialogTemplate(result.passwordDialog);
+    if (result.passwordTemplate.size() > PASSWORD_TEMPLATE_SIZE)
+        failAt("password dialog", "the translated template takes " + std::to_string(result.passwordTemplate.size())
+                                      + " bytes; the stub takes " + std::to_string(PASSWORD_TEMPLATE_SIZE));
+    if (result.unpacked.bytes.size() > LANGUAGE_UNPACKED_LIMIT)
+        failAt("messages", "the translated catalogue takes " + std::to_string(result.unpacked.bytes.size())
+                               + " bytes; the stub takes " + std::to_string(LANGUAGE_UNPACKED_LIMIT));
     return result;
 }

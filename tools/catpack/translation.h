@@ -72,7 +72,8 @@ struct TranslatedCatalogue {
 };
 
 // The catalogue and both dialogs in the translation's texts, each dialog
-// widened where its texts need it.
+// widened where its texts need it; a SourceError when they break a limit of
+// the stub's.
 TranslatedCatalogue translateCatalogue(const CatalogueSources& english, const Translation& translation);
 
 // The shipped languages: code, Windows language id, and whether any

@@ -112,12 +112,6 @@ static PackedLanguage packLanguage(const CatalogueSources& english, const Transl
                                    uint16_t languageId, uint16_t matchMask)
 {
     TranslatedCatalogue translated = translateCatalogue(english, translation);
-    if (translated.passwordTemplate.size() > PASSWORD_TEMPLATE_SIZE)
-        throw BuildError("the translated password dialog takes " + std::to_string(translated.passwordTemplate.size()) +
-                         " bytes; the stub takes " + std::to_string(PASSWORD_TEMPLATE_SIZE));
-    if (translated.unpacked.bytes.size() > LANGUAGE_UNPACKED_LIMIT)
-        throw BuildError("the translated catalogue takes " + std::to_string(translated.unpacked.bytes.size()) +
-                         " bytes; the stub takes " + std::to_string(LANGUAGE_UNPACKED_LIMIT));
     return PackedLanguage{languageId, matchMask, translated.unpacked,
                           packStreams(translated.unpacked.bytes, translated.passwordTemplate)};
 }
