@@ -6,6 +6,7 @@
 #include "archive_reads.h"
 #include "encryption_header.h"
 #include "entry_stream.h"
+#include "lzma_entry.h"
 #include "../decode/crc32.h"
 #include "dos_time.h"
 #include "messages.h"
@@ -199,6 +200,9 @@ void decodeEntry()
         } else if (method == METHOD_DEFLATED) {
             frontEnd->showEntryStart();
             streamResult = decodeStream();
+        } else if (method == METHOD_LZMA) {
+            frontEnd->showEntryStart();
+            streamResult = decodeLzmaEntry();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }

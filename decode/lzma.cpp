@@ -1,0 +1,387 @@
+#include "lzma.h"
+#include "stream_ends.h"
+#include "../base/bytes.h"
+
+unsigned char* lzmaWindow;
+
+const unsigned STATES = 12;
+const unsigned LITERAL_STATES = 7;  // states below this follow a literal
+const unsigned MAX_POSITION_STATES = 16;
+const unsigned PROBABILITY_BITS = 11;
+const unsigned PROBABILITY_ONE = 1u << PROBABILITY_BITS;
+const unsigned ADAPT_SHIFT = 5;
+const uint32_t RANGE_TOP = 1u << 24;  // below this the range takes another byte
+
+const unsigned LITERAL_CODER_SIZE = 0x300;
+const unsigned MATCHED_LITERAL_OFFSET = 0x100;
+
+const unsigned LENGTH_LOW_BITS = 3;
+const unsigned LENGTH_MID_BITS = 3;
+const unsigned LENGTH_HIGH_BITS = 8;
+const unsigned MIN_MATCH = 2;
+const unsigned LENGTH_MID_BASE = MIN_MATCH + (1u << LENGTH_LOW_BITS);
+const unsigned LENGTH_HIGH_BASE = LENGTH_MID_BASE + (1u << LENGTH_MID_BITS);
+
+const unsigned LENGTH_STATES = 4;  // the distance slot's context: length 2, 3, 4, 5+
+const unsigned SLOT_BITS = 6;
+const unsigned FIRST_CODED_SLOT = 4;  // slots below are the distance itself
+const unsigned FIRST_ALIGNED_SLOT = 14;
+const unsigned FULL_DISTANCES = 128;  // distances below come from slot trees alone
+const unsigned ALIGN_BITS = 4;
+const uint32_t END_MARKER_DISTANCE = 0xFFFFFFFF;
+
+const unsigned LZMA_PROPERTY_BYTE_LIMIT = 9 * 5 * 5;  // lc < 9, lp < 5, pb < 5
+
+// Output is handed on after at most this many new bytes, so that the CRC, the
+// file and the user interface keep pace with a large entry.
+const unsigned HAND_ON_SIZE = IO_CHUNK_SIZE;
+
+typedef uint16_t Probability;
+
+struct LengthProbabilities {
+    Probability choice;
+    Probability choice2;
+    Probability low[MAX_POSITION_STATES][1u << LENGTH_LOW_BITS];
+    Probability mid[MAX_POSITION_STATES][1u << LENGTH_MID_BITS];
+    Probability high[1u << LENGTH_HIGH_BITS];
+};
+
+// Every adaptive bit of the model. The literal coders come last, so that a
+// stream with fewer context bits resets only the coders it uses.
+struct Probabilities {
+    Probability isMatch[STATES][MAX_POSITION_STATES];
+    Probability isRep[STATES];
+    Probability isRepG0[STATES];
+    Probability isRepG1[STATES];
+    Probability isRepG2[STATES];
+    Probability isRep0Long[STATES][MAX_POSITION_STATES];
+    Probability slot[LENGTH_STATES][1u << SLOT_BITS];
+    // Reverse trees of the slots 4 to 13, each starting at its base distance
+    // minus the slot: their index ranges follow one another without overlap.
+    Probability special[1 + FULL_DISTANCES - FIRST_ALIGNED_SLOT];
+    Probability align[1u << ALIGN_BITS];
+    LengthProbabilities matchLength;
+    LengthProbabilities repLength;
+    Probability literal[LITERAL_CODER_SIZE << LZMA_MAX_LC_PLUS_LP];
+};
+
+static Probabilities model;
+
+// The range decoder and the input it takes bytes from. `ranDry` is set once
+// a byte was wanted after the input had ended: zeros stand in for it, and the
+// stream is damaged.
+struct RangeDecoder {
+    uint32_t range;
+    uint32_t code;
+    bool ranDry;
+};
+
+static inline unsigned takeInputByte(RangeDecoder& decoder)
+{
+    uint16_t byte = 0;
+    if (!nextByte(&byte)) decoder.ranDry = true;
+    return byte;
+}
+
+// One shift suffices after any bit: an adaptive bit leaves at least
+// (2^24 >> 11) * 31 of range, a direct bit 2^23.
+static inline void normalize(RangeDecoder& decoder)
+{
+    if (decoder.range < RANGE_TOP) {
+        decoder.range <<= 8;
+        decoder.code = decoder.code << 8 | takeInputByte(decoder);
+    }
+}
+
+static inline unsigned decodeBit(RangeDecoder& decoder, Probability* probability)
+{
+    uint32_t bound = (decoder.range >> PROBABILITY_BITS) * *probability;
+    unsigned bit;
+    if (decoder.code < bound) {
+        decoder.range = bound;
+        *probability = Probability(*probability + ((PROBABILITY_ONE - *probability) >> ADAPT_SHIFT));
+        bit = 0;
+    } else {
+        decoder.range -= bound;
+        decoder.code -= bound;
+        *probability = Probability(*probability - (*probability >> ADAPT_SHIFT));
+        bit = 1;
+    }
+    normalize(decoder);
+    return bit;
+}
+
+// Bits high to low; the index runs from 1 and ends at 2^count + value.
+static inline unsigned decodeTree(RangeDecoder& decoder, Probability* probabilities, unsigned count)
+{
+    unsigned index = 1;
+    for (unsigned k = 0; k < count; ++k) index = index << 1 | decodeBit(decoder, probabilities + index);
+    return index - (1u << count);
+}
+
+// Bits low to high, over the same kind of tree.
+static unsigned decodeReverseTree(RangeDecoder& decoder, Probability* probabilities, unsigned count)
+{
+    unsigned index = 1;
+    unsigned value = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        unsigned bit = decodeBit(decoder, probabilities + index);
+        index = index << 1 | bit;
+        value |= bit << k;
+    }
+    return value;
+}
+
+static uint32_t decodeDirectBits(RangeDecoder& decoder, unsigned count)
+{
+    uint32_t value = 0;
+    do {
+        decoder.range >>= 1;
+        unsigned bit = decoder.code >= decoder.range;
+        if (bit) decoder.code -= decoder.range;
+        value = value << 1 | bit;
+        normalize(decoder);
+    } while (--count);
+    return value;
+}
+
+// A length of 2 to 273.
+static unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder, unsigned positionState)
+{
+    if (!decodeBit(decoder, &coder.choice))
+        return MIN_MATCH + decodeTree(decoder, coder.low[positionState], LENGTH_LOW_BITS);
+    if (!decodeBit(decoder, &coder.choice2))
+        return LENGTH_MID_BASE + decodeTree(decoder, coder.mid[positionState], LENGTH_MID_BITS);
+    return LENGTH_HIGH_BASE + decodeTree(decoder, coder.high, LENGTH_HIGH_BITS);
+}
+
+// The distance minus one of a match of `length` bytes; END_MARKER_DISTANCE
+// is the end marker.
+static uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
+{
+    unsigned lengthState = length - MIN_MATCH < LENGTH_STATES ? length - MIN_MATCH : LENGTH_STATES - 1;
+    unsigned slot = decodeTree(decoder, model.slot[lengthState], SLOT_BITS);
+    if (slot < FIRST_CODED_SLOT) return slot;
+    unsigned extraBits = (slot >> 1) - 1;
+    uint32_t distance = (2 | (slot & 1)) << extraBits;
+    if (slot < FIRST_ALIGNED_SLOT)
+        return distance + decodeReverseTree(decoder, model.special + distance - slot, extraBits);
+    distance += decodeDirectBits(decoder, extraBits - ALIGN_BITS) << ALIGN_BITS;
+    return distance + decodeReverseTree(decoder, model.align, ALIGN_BITS);
+}
+
+// ---------------------------------------------------------------------------
+// Output: a circular window of `size` bytes; bytes from handedOn up to
+// position are not handed on yet, and the window wraps only once all of it
+// is handed on.
+
+struct Window {
+    unsigned char* bytes;
+    uint32_t size;
+    uint32_t position;
+    uint32_t handedOn;
+    uint32_t handOnMark;  // min(handedOn + HAND_ON_SIZE, size)
+};
+
+static void handOn(Window& window)
+{
+    putOutputBytes(window.bytes + window.handedOn, window.position - window.handedOn);
+    if (window.position == window.size) window.position = 0;
+    window.handedOn = window.position;
+    window.handOnMark = window.size - window.position > HAND_ON_SIZE ? window.position + HAND_ON_SIZE : window.size;
+}
+
+// The byte `distance` + 1 back; distance is below the bytes put so far and
+// below the window's size.
+static inline unsigned char byteBack(const Window& window, uint32_t distance)
+{
+    uint32_t at = window.position - distance - 1;
+    if (window.position <= distance) at += window.size;
+    return window.bytes[at];
+}
+
+// Copies `length` bytes from `distance` + 1 back, which lies inside the window.
+static void copyMatch(Window& window, uint32_t distance, unsigned length)
+{
+    uint32_t from = window.position - distance - 1;
+    if (window.position <= distance) from += window.size;
+    for (;;) {
+        uint32_t piece = window.size - window.position;
+        if (window.size - from < piece) piece = window.size - from;
+        if (length < piece) piece = length;
+        unsigned char* to = window.bytes + window.position;
+        const unsigned char* source = window.bytes + from;
+        // The source may overlap the bytes being written: byte by byte.
+        for (uint32_t k = 0; k < piece; ++k) to[k] = source[k];
+        window.position += piece;
+        from += piece;
+        length -= piece;
+        if (length == 0) return;
+        if (from == window.size) from = 0;
+        if (window.position == window.size) handOn(window);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Header.
+
+int readLzmaHeader(LzmaProperties* properties)
+{
+    unsigned char header[LZMA_ZIP_HEADER_SIZE + LZMA_PROPERTIES_SIZE];
+    for (unsigned k = 0; k < sizeof header; ++k) {
+        uint16_t byte;
+        if (!nextByte(&byte)) return LZMA_DECODE_BAD_DATA;
+        header[k] = uint8_t(byte);
+    }
+    if (header[2] != LZMA_PROPERTIES_SIZE || header[3] != 0) return LZMA_DECODE_BAD_HEADER;
+    unsigned byte = header[4];
+    if (byte >= LZMA_PROPERTY_BYTE_LIMIT) return LZMA_DECODE_BAD_HEADER;
+    properties->literalContextBits = byte % 9;
+    properties->literalPositionBits = byte / 9 % 5;
+    properties->positionBits = byte / 45;
+    if (properties->literalContextBits + properties->literalPositionBits > LZMA_MAX_LC_PLUS_LP)
+        return LZMA_DECODE_BAD_HEADER;
+    properties->dictionarySize =
+        uint32_t(header[5]) | uint32_t(header[6]) << 8 | uint32_t(header[7]) << 16 | uint32_t(header[8]) << 24;
+    return LZMA_DECODE_OK;
+}
+
+static uint32_t reachOf(const LzmaProperties& properties)
+{
+    return properties.dictionarySize < LZMA_MIN_DICTIONARY ? LZMA_MIN_DICTIONARY : properties.dictionarySize;
+}
+
+uint32_t lzmaWindowSize(const LzmaProperties& properties, uint32_t outputSize)
+{
+    uint32_t reach = reachOf(properties);
+    uint32_t size = outputSize < reach ? outputSize : reach;
+    return size ? size : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Stream.
+
+static void resetModel(const LzmaProperties& properties)
+{
+    unsigned count = unsigned(model.literal - &model.isMatch[0][0]) +
+                     (LITERAL_CODER_SIZE << (properties.literalContextBits + properties.literalPositionBits));
+    Probability* probability = &model.isMatch[0][0];
+    for (unsigned k = 0; k < count; ++k) probability[k] = PROBABILITY_ONE / 2;
+}
+
+// A literal in the context of the byte before it and the position.
+static unsigned char decodeLiteral(RangeDecoder& decoder, const Window& window, uint32_t total, unsigned state,
+                                   uint32_t rep0, const LzmaProperties& properties)
+{
+    unsigned previous = total ? byteBack(window, 0) : 0;
+    unsigned positionMask = (1u << properties.literalPositionBits) - 1;
+    unsigned context = ((total & positionMask) << properties.literalContextBits) +
+                       (previous >> (8 - properties.literalContextBits));
+    Probability* probabilities = model.literal + LITERAL_CODER_SIZE * context;
+    unsigned symbol = 1;
+    if (state >= LITERAL_STATES) {
+        // After a match: the byte at rep0 guides each bit until one differs.
+        unsigned matchByte = byteBack(window, rep0);
+        do {
+            unsigned matchBit = (matchByte >> 7) & 1;
+            matchByte <<= 1;
+            unsigned bit = decodeBit(decoder, probabilities + MATCHED_LITERAL_OFFSET + (matchBit << 8) + symbol);
+            symbol = symbol << 1 | bit;
+            if (bit != matchBit) break;
+        } while (symbol < 0x100);
+    }
+    while (symbol < 0x100) symbol = symbol << 1 | decodeBit(decoder, probabilities + symbol);
+    return uint8_t(symbol);
+}
+
+static inline unsigned stateAfterLiteral(unsigned state)
+{
+    return state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
+}
+
+int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool endMarkerAnnounced)
+{
+    resetModel(properties);
+    RangeDecoder decoder = {0xFFFFFFFF, 0, false};
+    if (takeInputByte(decoder) != 0) return LZMA_DECODE_BAD_DATA;
+    for (unsigned k = 0; k < 4; ++k) decoder.code = decoder.code << 8 | takeInputByte(decoder);
+
+    Window window = {lzmaWindow, lzmaWindowSize(properties, outputSize), 0, 0, 0};
+    window.handOnMark = window.size < HAND_ON_SIZE ? window.size : HAND_ON_SIZE;
+    const uint32_t reach = reachOf(properties);
+    const unsigned positionMask = (1u << properties.positionBits) - 1;
+    unsigned state = 0;
+    uint32_t rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
+    uint32_t total = 0;
+    bool atEnd = false;
+    for (;;) {
+        if (window.position >= window.handOnMark) {
+            if (decoder.ranDry) return LZMA_DECODE_BAD_DATA;
+            handOn(window);
+        }
+        if (total == outputSize) {
+            if (!endMarkerAnnounced && decoder.code == 0) break;
+            // Only the end marker may follow.
+            atEnd = true;
+        }
+        unsigned positionState = total & positionMask;
+        if (!decodeBit(decoder, &model.isMatch[state][positionState])) {
+            if (atEnd) return LZMA_DECODE_BAD_DATA;
+            window.bytes[window.position++] = decodeLiteral(decoder, window, total, state, rep0, properties);
+            ++total;
+            state = stateAfterLiteral(state);
+            continue;
+        }
+        unsigned length;
+        if (!decodeBit(decoder, &model.isRep[state])) {
+            length = decodeLength(decoder, model.matchLength, positionState);
+            uint32_t distance = decodeDistance(decoder, length);
+            if (distance == END_MARKER_DISTANCE) {
+                if (total != outputSize) return LZMA_DECODE_BAD_DATA;
+                break;
+            }
+            rep3 = rep2;
+            rep2 = rep1;
+            rep1 = rep0;
+            rep0 = distance;
+            state = state < LITERAL_STATES ? 7 : 10;
+        } else if (!decodeBit(decoder, &model.isRepG0[state])) {
+            if (!decodeBit(decoder, &model.isRep0Long[state][positionState])) {
+                // A short rep: one byte at rep0.
+                if (atEnd || rep0 >= total) return LZMA_DECODE_BAD_DATA;
+                window.bytes[window.position] = byteBack(window, rep0);
+                ++window.position;
+                ++total;
+                state = state < LITERAL_STATES ? 9 : 11;
+                continue;
+            }
+            length = decodeLength(decoder, model.repLength, positionState);
+            state = state < LITERAL_STATES ? 8 : 11;
+        } else {
+            uint32_t distance;
+            if (!decodeBit(decoder, &model.isRepG1[state])) {
+                distance = rep1;
+            } else {
+                if (!decodeBit(decoder, &model.isRepG2[state])) {
+                    distance = rep2;
+                } else {
+                    distance = rep3;
+                    rep3 = rep2;
+                }
+                rep2 = rep1;
+            }
+            rep1 = rep0;
+            rep0 = distance;
+            length = decodeLength(decoder, model.repLength, positionState);
+            state = state < LITERAL_STATES ? 8 : 11;
+        }
+        if (atEnd || rep0 >= total || rep0 >= reach || length > outputSize - total) return LZMA_DECODE_BAD_DATA;
+        copyMatch(window, rep0, length);
+        total += length;
+    }
+    if (decoder.ranDry || decoder.code != 0) return LZMA_DECODE_BAD_DATA;
+    uint16_t byte;
+    if (nextByte(&byte)) return LZMA_DECODE_BAD_DATA;
+    putOutputBytes(window.bytes + window.handedOn, window.position - window.handedOn);
+    return LZMA_DECODE_OK;
+}
