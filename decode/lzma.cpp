@@ -67,19 +67,32 @@ struct Probabilities {
 
 static Probabilities model;
 
-// The range decoder and the input it takes bytes from. `ranDry` is set once
-// a byte was wanted after the input had ended: zeros stand in for it, and the
-// stream is damaged.
+// The range decoder and the input it takes bytes from: its own copy of
+// archiveInput's cursor and count, handed back whenever the input is
+// refilled. `ranDry` is set once a byte was wanted after the input had
+// ended: zeros stand in for it, and the stream is damaged. Every routine
+// that takes it is inlined into the stream's loop, so that it lives in
+// registers.
 struct RangeDecoder {
     uint32_t range;
     uint32_t code;
+    const unsigned char* in;
+    int32_t available;
     bool ranDry;
 };
 
 static inline unsigned takeInputByte(RangeDecoder& decoder)
 {
+    if (decoder.available > 0) {
+        --decoder.available;
+        return *decoder.in++;
+    }
+    archiveInput.cursor = decoder.in;
+    archiveInput.available = 0;
     uint16_t byte = 0;
-    if (!nextByte(&byte)) decoder.ranDry = true;
+    if (!nextByteAfterBuffer(&byte)) decoder.ranDry = true;
+    decoder.in = archiveInput.cursor;
+    decoder.available = archiveInput.available;
     return byte;
 }
 
@@ -120,7 +133,7 @@ static inline unsigned decodeTree(RangeDecoder& decoder, Probability* probabilit
 }
 
 // Bits low to high, over the same kind of tree.
-static unsigned decodeReverseTree(RangeDecoder& decoder, Probability* probabilities, unsigned count)
+static inline unsigned decodeReverseTree(RangeDecoder& decoder, Probability* probabilities, unsigned count)
 {
     unsigned index = 1;
     unsigned value = 0;
@@ -132,7 +145,7 @@ static unsigned decodeReverseTree(RangeDecoder& decoder, Probability* probabilit
     return value;
 }
 
-static uint32_t decodeDirectBits(RangeDecoder& decoder, unsigned count)
+static inline uint32_t decodeDirectBits(RangeDecoder& decoder, unsigned count)
 {
     uint32_t value = 0;
     do {
@@ -146,7 +159,7 @@ static uint32_t decodeDirectBits(RangeDecoder& decoder, unsigned count)
 }
 
 // A length of 2 to 273.
-static unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder, unsigned positionState)
+static inline unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder, unsigned positionState)
 {
     if (!decodeBit(decoder, &coder.choice))
         return MIN_MATCH + decodeTree(decoder, coder.low[positionState], LENGTH_LOW_BITS);
@@ -157,7 +170,7 @@ static unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder, 
 
 // The distance minus one of a match of `length` bytes; END_MARKER_DISTANCE
 // is the end marker.
-static uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
+static inline uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
 {
     unsigned lengthState = length - MIN_MATCH < LENGTH_STATES ? length - MIN_MATCH : LENGTH_STATES - 1;
     unsigned slot = decodeTree(decoder, model.slot[lengthState], SLOT_BITS);
@@ -183,7 +196,7 @@ struct Window {
     uint32_t handOnMark;  // min(handedOn + HAND_ON_SIZE, size)
 };
 
-static void handOn(Window& window)
+static inline void handOn(Window& window)
 {
     putOutputBytes(window.bytes + window.handedOn, window.position - window.handedOn);
     if (window.position == window.size) window.position = 0;
@@ -201,7 +214,7 @@ static inline unsigned char byteBack(const Window& window, uint32_t distance)
 }
 
 // Copies `length` bytes from `distance` + 1 back, which lies inside the window.
-static void copyMatch(Window& window, uint32_t distance, unsigned length)
+static inline void copyMatch(Window& window, uint32_t distance, unsigned length)
 {
     uint32_t from = window.position - distance - 1;
     if (window.position <= distance) from += window.size;
@@ -269,19 +282,24 @@ static void resetModel(const LzmaProperties& properties)
     for (unsigned k = 0; k < count; ++k) probability[k] = PROBABILITY_ONE / 2;
 }
 
+// The literal coders' context: lc high bits of the byte before, lp low bits
+// of the position.
+struct LiteralContext {
+    unsigned positionMask;
+    unsigned positionShift;  // lc
+    unsigned previousShift;  // 8 - lc
+};
+
 // A literal in the context of the byte before it and the position.
-static unsigned char decodeLiteral(RangeDecoder& decoder, const Window& window, uint32_t total, unsigned state,
-                                   uint32_t rep0, const LzmaProperties& properties)
+static inline unsigned char decodeLiteral(RangeDecoder& decoder, const LiteralContext& literalContext,
+                                          unsigned previous, uint32_t total, bool afterMatch, unsigned matchByte)
 {
-    unsigned previous = total ? byteBack(window, 0) : 0;
-    unsigned positionMask = (1u << properties.literalPositionBits) - 1;
-    unsigned context = ((total & positionMask) << properties.literalContextBits) +
-                       (previous >> (8 - properties.literalContextBits));
+    unsigned context = ((total & literalContext.positionMask) << literalContext.positionShift) +
+                       (previous >> literalContext.previousShift);
     Probability* probabilities = model.literal + LITERAL_CODER_SIZE * context;
     unsigned symbol = 1;
-    if (state >= LITERAL_STATES) {
-        // After a match: the byte at rep0 guides each bit until one differs.
-        unsigned matchByte = byteBack(window, rep0);
+    if (afterMatch) {
+        // The byte at rep0 guides each bit until one differs.
         do {
             unsigned matchBit = (matchByte >> 7) & 1;
             matchByte <<= 1;
@@ -302,7 +320,7 @@ static inline unsigned stateAfterLiteral(unsigned state)
 int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool endMarkerAnnounced)
 {
     resetModel(properties);
-    RangeDecoder decoder = {0xFFFFFFFF, 0, false};
+    RangeDecoder decoder = {0xFFFFFFFF, 0, archiveInput.cursor, archiveInput.available, false};
     if (takeInputByte(decoder) != 0) return LZMA_DECODE_BAD_DATA;
     for (unsigned k = 0; k < 4; ++k) decoder.code = decoder.code << 8 | takeInputByte(decoder);
 
@@ -310,52 +328,52 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
     window.handOnMark = window.size < HAND_ON_SIZE ? window.size : HAND_ON_SIZE;
     const uint32_t reach = reachOf(properties);
     const unsigned positionMask = (1u << properties.positionBits) - 1;
+    const LiteralContext literalContext = {(1u << properties.literalPositionBits) - 1,
+                                           properties.literalContextBits, 8 - properties.literalContextBits};
     unsigned state = 0;
     uint32_t rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
     uint32_t total = 0;
+    unsigned previous = 0;  // the last byte put, 0 before the first
     bool atEnd = false;
+    int result = LZMA_DECODE_BAD_DATA;
     for (;;) {
         if (window.position >= window.handOnMark) {
-            if (decoder.ranDry) return LZMA_DECODE_BAD_DATA;
+            if (decoder.ranDry) break;
             handOn(window);
         }
         if (total == outputSize) {
-            if (!endMarkerAnnounced && decoder.code == 0) break;
+            if (!endMarkerAnnounced && decoder.code == 0) {
+                result = LZMA_DECODE_OK;
+                break;
+            }
             // Only the end marker may follow.
             atEnd = true;
         }
         unsigned positionState = total & positionMask;
         if (!decodeBit(decoder, &model.isMatch[state][positionState])) {
-            if (atEnd) return LZMA_DECODE_BAD_DATA;
-            window.bytes[window.position++] = decodeLiteral(decoder, window, total, state, rep0, properties);
+            if (atEnd) break;
+            bool afterMatch = state >= LITERAL_STATES;
+            previous = decodeLiteral(decoder, literalContext, previous, total, afterMatch,
+                                     afterMatch ? byteBack(window, rep0) : 0);
+            window.bytes[window.position++] = uint8_t(previous);
             ++total;
             state = stateAfterLiteral(state);
             continue;
         }
-        unsigned length;
-        if (!decodeBit(decoder, &model.isRep[state])) {
-            length = decodeLength(decoder, model.matchLength, positionState);
-            uint32_t distance = decodeDistance(decoder, length);
-            if (distance == END_MARKER_DISTANCE) {
-                if (total != outputSize) return LZMA_DECODE_BAD_DATA;
-                break;
-            }
-            rep3 = rep2;
-            rep2 = rep1;
-            rep1 = rep0;
-            rep0 = distance;
+        // A match, or a repeat of one of the last four distances.
+        bool isMatch = !decodeBit(decoder, &model.isRep[state]);
+        if (isMatch) {
             state = state < LITERAL_STATES ? 7 : 10;
         } else if (!decodeBit(decoder, &model.isRepG0[state])) {
             if (!decodeBit(decoder, &model.isRep0Long[state][positionState])) {
                 // A short rep: one byte at rep0.
-                if (atEnd || rep0 >= total) return LZMA_DECODE_BAD_DATA;
-                window.bytes[window.position] = byteBack(window, rep0);
-                ++window.position;
+                if (atEnd || rep0 >= total) break;
+                previous = byteBack(window, rep0);
+                window.bytes[window.position++] = uint8_t(previous);
                 ++total;
                 state = state < LITERAL_STATES ? 9 : 11;
                 continue;
             }
-            length = decodeLength(decoder, model.repLength, positionState);
             state = state < LITERAL_STATES ? 8 : 11;
         } else {
             uint32_t distance;
@@ -372,14 +390,28 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
             }
             rep1 = rep0;
             rep0 = distance;
-            length = decodeLength(decoder, model.repLength, positionState);
             state = state < LITERAL_STATES ? 8 : 11;
         }
-        if (atEnd || rep0 >= total || rep0 >= reach || length > outputSize - total) return LZMA_DECODE_BAD_DATA;
+        unsigned length = decodeLength(decoder, isMatch ? model.matchLength : model.repLength, positionState);
+        if (isMatch) {
+            uint32_t distance = decodeDistance(decoder, length);
+            if (distance == END_MARKER_DISTANCE) {
+                if (total == outputSize) result = LZMA_DECODE_OK;
+                break;
+            }
+            rep3 = rep2;
+            rep2 = rep1;
+            rep1 = rep0;
+            rep0 = distance;
+        }
+        if (atEnd || rep0 >= total || rep0 >= reach || length > outputSize - total) break;
         copyMatch(window, rep0, length);
         total += length;
+        previous = byteBack(window, 0);
     }
-    if (decoder.ranDry || decoder.code != 0) return LZMA_DECODE_BAD_DATA;
+    if (result != LZMA_DECODE_OK || decoder.ranDry || decoder.code != 0) return LZMA_DECODE_BAD_DATA;
+    archiveInput.cursor = decoder.in;
+    archiveInput.available = decoder.available;
     uint16_t byte;
     if (nextByte(&byte)) return LZMA_DECODE_BAD_DATA;
     putOutputBytes(window.bytes + window.handedOn, window.position - window.handedOn);
