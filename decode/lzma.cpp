@@ -38,6 +38,7 @@ const unsigned HAND_ON_SIZE = IO_CHUNK_SIZE;
 
 typedef uint16_t Probability;
 
+
 struct LengthProbabilities {
     Probability choice;
     Probability choice2;
@@ -69,17 +70,28 @@ static Probabilities model;
 
 // The range decoder and the input it takes bytes from: its own copy of
 // archiveInput's cursor and count, handed back whenever the input is
-// refilled. `ranDry` is set once a byte was wanted after the input had
-// ended: zeros stand in for it, and the stream is damaged. Every routine
-// that takes it is inlined into the stream's loop, so that it lives in
-// registers.
+// refilled.
 struct RangeDecoder {
     uint32_t range;
     uint32_t code;
     const unsigned char* in;
     int32_t available;
-    bool ranDry;
 };
+
+// Set once a byte was wanted after the input had ended: zeros stand in for
+// it, and the stream is damaged.
+static bool inputRanDry;
+
+// Out of line: hands the cursor back, refills and returns the next byte, 0
+// past the input's end. archiveInput then holds the new cursor and count.
+__attribute__((noinline)) static unsigned takeByteAfterBuffer(const unsigned char* in)
+{
+    archiveInput.cursor = in;
+    archiveInput.available = 0;
+    uint16_t byte = 0;
+    if (!nextByteAfterBuffer(&byte)) inputRanDry = true;
+    return byte;
+}
 
 static inline unsigned takeInputByte(RangeDecoder& decoder)
 {
@@ -87,10 +99,7 @@ static inline unsigned takeInputByte(RangeDecoder& decoder)
         --decoder.available;
         return *decoder.in++;
     }
-    archiveInput.cursor = decoder.in;
-    archiveInput.available = 0;
-    uint16_t byte = 0;
-    if (!nextByteAfterBuffer(&byte)) decoder.ranDry = true;
+    unsigned byte = takeByteAfterBuffer(decoder.in);
     decoder.in = archiveInput.cursor;
     decoder.available = archiveInput.available;
     return byte;
@@ -158,18 +167,31 @@ static inline uint32_t decodeDirectBits(RangeDecoder& decoder, unsigned count)
     return value;
 }
 
-// A length of 2 to 273.
-static inline unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder, unsigned positionState)
+// A length of 2 to 273. One tree decode serves the three ranges, so that it
+// is inlined once.
+static inline unsigned decodeLength(RangeDecoder& decoder, LengthProbabilities& coder,
+                                          unsigned positionState)
 {
-    if (!decodeBit(decoder, &coder.choice))
-        return MIN_MATCH + decodeTree(decoder, coder.low[positionState], LENGTH_LOW_BITS);
-    if (!decodeBit(decoder, &coder.choice2))
-        return LENGTH_MID_BASE + decodeTree(decoder, coder.mid[positionState], LENGTH_MID_BITS);
-    return LENGTH_HIGH_BASE + decodeTree(decoder, coder.high, LENGTH_HIGH_BITS);
+    Probability* tree = coder.low[positionState];
+    unsigned bits = LENGTH_LOW_BITS;
+    unsigned base = MIN_MATCH;
+    if (decodeBit(decoder, &coder.choice)) {
+        if (!decodeBit(decoder, &coder.choice2)) {
+            tree = coder.mid[positionState];
+            base = LENGTH_MID_BASE;
+        } else {
+            tree = coder.high;
+            bits = LENGTH_HIGH_BITS;
+            base = LENGTH_HIGH_BASE;
+        }
+    }
+    return base + decodeTree(decoder, tree, bits);
 }
 
 // The distance minus one of a match of `length` bytes; END_MARKER_DISTANCE
-// is the end marker.
+// is the end marker. Slots 4 to 13 end in a reverse tree of their own, the
+// others in direct bits and then the shared align tree: one reverse tree
+// decode serves both.
 static inline uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
 {
     unsigned lengthState = length - MIN_MATCH < LENGTH_STATES ? length - MIN_MATCH : LENGTH_STATES - 1;
@@ -177,10 +199,13 @@ static inline uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
     if (slot < FIRST_CODED_SLOT) return slot;
     unsigned extraBits = (slot >> 1) - 1;
     uint32_t distance = (2 | (slot & 1)) << extraBits;
-    if (slot < FIRST_ALIGNED_SLOT)
-        return distance + decodeReverseTree(decoder, model.special + distance - slot, extraBits);
-    distance += decodeDirectBits(decoder, extraBits - ALIGN_BITS) << ALIGN_BITS;
-    return distance + decodeReverseTree(decoder, model.align, ALIGN_BITS);
+    Probability* tree = model.special + distance - slot;
+    if (slot >= FIRST_ALIGNED_SLOT) {
+        distance += decodeDirectBits(decoder, extraBits - ALIGN_BITS) << ALIGN_BITS;
+        tree = model.align;
+        extraBits = ALIGN_BITS;
+    }
+    return distance + decodeReverseTree(decoder, tree, extraBits);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +324,7 @@ static inline unsigned char decodeLiteral(RangeDecoder& decoder, const LiteralCo
     Probability* probabilities = model.literal + LITERAL_CODER_SIZE * context;
     unsigned symbol = 1;
     if (afterMatch) {
-        // The byte at rep0 guides each bit until one differs.
+        // After a match the byte at rep0 guides each bit until one differs.
         do {
             unsigned matchBit = (matchByte >> 7) & 1;
             matchByte <<= 1;
@@ -320,7 +345,8 @@ static inline unsigned stateAfterLiteral(unsigned state)
 int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool endMarkerAnnounced)
 {
     resetModel(properties);
-    RangeDecoder decoder = {0xFFFFFFFF, 0, archiveInput.cursor, archiveInput.available, false};
+    RangeDecoder decoder = {0xFFFFFFFF, 0, archiveInput.cursor, archiveInput.available};
+    inputRanDry = false;
     if (takeInputByte(decoder) != 0) return LZMA_DECODE_BAD_DATA;
     for (unsigned k = 0; k < 4; ++k) decoder.code = decoder.code << 8 | takeInputByte(decoder);
 
@@ -338,7 +364,7 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
     int result = LZMA_DECODE_BAD_DATA;
     for (;;) {
         if (window.position >= window.handOnMark) {
-            if (decoder.ranDry) break;
+            if (inputRanDry) break;
             handOn(window);
         }
         if (total == outputSize) {
@@ -409,7 +435,7 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
         total += length;
         previous = byteBack(window, 0);
     }
-    if (result != LZMA_DECODE_OK || decoder.ranDry || decoder.code != 0) return LZMA_DECODE_BAD_DATA;
+    if (result != LZMA_DECODE_OK || inputRanDry || decoder.code != 0) return LZMA_DECODE_BAD_DATA;
     archiveInput.cursor = decoder.in;
     archiveInput.available = decoder.available;
     uint16_t byte;
