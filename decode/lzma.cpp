@@ -199,8 +199,10 @@ static inline uint32_t decodeDistance(RangeDecoder& decoder, unsigned length)
     if (slot < FIRST_CODED_SLOT) return slot;
     unsigned extraBits = (slot >> 1) - 1;
     uint32_t distance = (2 | (slot & 1)) << extraBits;
-    Probability* tree = model.special + distance - slot;
-    if (slot >= FIRST_ALIGNED_SLOT) {
+    Probability* tree;
+    if (slot < FIRST_ALIGNED_SLOT) {
+        tree = model.special + distance - slot;
+    } else {
         distance += decodeDirectBits(decoder, extraBits - ALIGN_BITS) << ALIGN_BITS;
         tree = model.align;
         extraBits = ALIGN_BITS;
