@@ -6,24 +6,11 @@
 // size the decoder asks for, and compared with liblzma's decoding of the
 // same data and size (the end marker required when announced, else allowed
 // at the size): where one decodes to the end, so must the other, with the
-// same bytes. Any access outside the
-// window or mismatch aborts.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+// same bytes. Any access outside the window or mismatch aborts.
 #include <zlib.h>
 #include "decode/lzma.h"
-#include "decode/crc32.h"
-#include "extract/entry_stream.h"
+#include "file_mode_ends.h"
 #include "tests/unit/lzma_encode.h"
-
-// Names the broken expectation before aborting.
-#define check(condition) \
-    ((condition) ? void(0) \
-                 : (std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__), \
-                    std::abort()))
 
 namespace {
 
@@ -33,38 +20,7 @@ const unsigned SIZE_MASK = (1u << 18) - 1;
 const unsigned DICTIONARY_AT = 5;  // in the entry's data
 const uint32_t LARGEST_DICTIONARY = 1u << 20;
 
-unsigned char inputBuffer[IO_BUFFER_ALLOCATION];
-unsigned char outputBuffer[IO_BUFFER_ALLOCATION];
-
-const unsigned char* fileData;
-size_t fileLeft;
-unsigned chunkSize;
-std::vector<unsigned char> fileOutput;
-
 }  // namespace
-
-uint32_t refillInput()
-{
-    unsigned got = unsigned(fileLeft < chunkSize ? fileLeft : chunkSize);
-    archiveInput.available = 0;
-    if (got == 0) return 0;
-    std::memcpy(archiveInput.buffer, fileData, got);
-    fileData += got;
-    fileLeft -= got;
-    archiveInput.cursor = archiveInput.buffer;
-    archiveInput.available = int32_t(got) - 1;
-    return got;
-}
-
-void flushOutputToFile()
-{
-    check(entryOutput.count == IO_CHUNK_SIZE);
-    check(entryOutput.cursor == entryOutput.buffer + IO_CHUNK_SIZE);
-    crcUpdate(entryOutput.buffer, entryOutput.count);
-    fileOutput.insert(fileOutput.end(), entryOutput.buffer, entryOutput.buffer + entryOutput.count);
-    entryOutput.cursor = entryOutput.buffer;
-    entryOutput.count = 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -72,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         buildCrcTable();
-        archiveInput.buffer = inputBuffer;
-        entryOutput.buffer = outputBuffer;
         ready = true;
     }
     chunkSize = CHUNK_SIZES[data[0] & 15];
@@ -89,14 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (unsigned k = 0; k < 4; ++k) packed[DICTIONARY_AT + k] = uint8_t(dictionary >> (8 * k));
     }
 
-    fileData = packed.data();
-    fileLeft = packed.size();
-    fileOutput.clear();
-    archiveInput.available = 0;
-    archiveInput.remaining = 0;
-    entryOutput.cursor = entryOutput.buffer;
-    entryOutput.count = 0;
-    entryOutput.crc = 0xFFFFFFFF;
+    startFileMode(packed.data(), packed.size());
     LzmaProperties properties;
     int result = readLzmaHeader(&properties);
     std::vector<unsigned char> window;
