@@ -6,6 +6,7 @@
 #include "archive_reads.h"
 #include "encryption_header.h"
 #include "entry_stream.h"
+#include "lzma_entry.h"
 #include "../decode/crc32.h"
 #include "dos_time.h"
 #include "messages.h"
@@ -197,6 +198,9 @@ void decodeEntry()
             streamResult = decodeStream();
             if (aesField.strength && streamResult == INFLATE_OK && !streamEndsWithData())
                 streamResult = INFLATE_BAD_DATA;
+        } else if (method == METHOD_LZMA) {
+            frontEnd->showEntryStart();
+            streamResult = decodeLzmaEntry();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }

@@ -9,6 +9,7 @@
 #include "encryption_header.h"
 #include "entry_output.h"
 #include "entry_stream.h"
+#include "lzma_entry.h"
 #include "name_rule.h"
 #include "path_text.h"
 #include "signatures.h"
@@ -193,6 +194,7 @@ int runExtraction()
     } else {
         // The keys of an AES entry that failed go with it.
         wipeAesEntry();
+        releaseLzmaWindow();
         abandonOutputFile();
     }
     SetCursor(arrowCursor);

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
   pkg-config zlib1g-dev libz-mingw-w64-dev libdeflate-dev libgtest-dev
+  liblzma-dev         # the independent LZMA encoder and decoder the LZMA tests, fuzzer and benchmark compare against
   libzip-dev          # an independent zip reader and writer for the tests, not used by the builder
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl

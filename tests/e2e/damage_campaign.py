@@ -6,16 +6,17 @@ Usage: damage-campaign N [--seed S] [--case K] [--work DIR]
 Makes N self-extractors by damaging good ones, each case deterministic from
 the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
-deflate data, in the settings block and in the StubHeader (with stubCrc
+deflate and LZMA data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
 points, and entries grafted from another archive; some cases take two
 damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile, and from a
-folder: with AES entries (--password, answered by the driver) and --run, and
-as an installer that runs its program and cleans up (--run --cleanup, whose
-private folder must be gone afterwards, as writes outside show). The
-builder's salts follow from BRIXEL_TEST_SEED, so every case is the same on
-every run.
+the builder from archives of Info-ZIP zip and python zipfile (stored and
+deflated), of LZMA zips of python zipfile (with the end marker) and 7-Zip
+(without it), and from a folder: with AES entries (--password, answered by
+the driver) and --run, and as an installer that runs its program and cleans
+up (--run --cleanup, whose private folder must be gone afterwards, as writes
+outside show). The builder's salts follow from BRIXEL_TEST_SEED, so every
+case is the same on every run.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -134,6 +135,8 @@ def make_goods(base):
     zips = {
         "infozip": os.path.join(base, "infozip.zip"),
         "python": os.path.join(base, "python.zip"),
+        "python-lzma": os.path.join(base, "python-lzma.zip"),
+        "7zip-lzma": os.path.join(base, "7zip-lzma.zip"),
     }
     folders = sorted({os.path.dirname(name) + "/" for name in GOOD_NAMES if "/" in name})
     listed = "\n".join(sorted(folders + GOOD_NAMES)).encode() + b"\n"
@@ -142,11 +145,18 @@ def make_goods(base):
     with zipfile.ZipFile(zips["python"], "w") as z:
         for i, name in enumerate(GOOD_NAMES):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
+    with zipfile.ZipFile(zips["python-lzma"], "w", zipfile.ZIP_LZMA) as z:
+        for name in GOOD_NAMES:
+            z.write(os.path.join(tree, name), name)
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=LZMA", "-meos=off", zips["7zip-lzma"], "."], cwd=tree,
+                   check=True, stdout=subprocess.DEVNULL)
     goods = []
     for name, archive in zips.items():
         # Existing files are replaced without a question that the driver would cancel.
         exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
-        reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
+        # Info-ZIP unzip reads no LZMA: the tree the LZMA zips hold all of is their reference.
+        unzipped = tree if "lzma" in name else unzip_reference(archive, os.path.join(base, "ref-" + name))
+        reference, _ = files_under(unzipped)
         goods.append(Good(name, exe, reference))
     installer_tree = os.path.join(base, "installer-tree")
     shutil.copytree(tree, installer_tree)

@@ -252,14 +252,13 @@ const Refusal REFUSALS[] = {
     {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
     {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, STUB_GOOD, "201 bytes long"},
     {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
-    {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
     {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
     {"AES method 99 without its extra field", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD,
      "entry \"file.bin\": method 99 without a usable AES extra field"},
     {"AES strength 4", ZIP_INPUT, {aesEntry(4, 8, 40)}, {}, STUB_GOOD, "without a usable AES extra field"},
     {"AES without the encrypted flag", ZIP_INPUT, {withMethod(99, 0)}, {}, STUB_GOOD, "without the encrypted flag"},
     {"AES-256 data of 27 bytes", ZIP_INPUT, {aesEntry(3, 8, 27)}, {}, STUB_GOOD, "cannot hold its salt"},
-    {"AES over method 14", ZIP_INPUT, {aesEntry(3, 14, 40)}, {}, STUB_GOOD, "method 14"},
+    {"AES over method 12", ZIP_INPUT, {aesEntry(3, 12, 40)}, {}, STUB_GOOD, "method 12"},
     {"--password with a zip input", ZIP_INPUT, {named("a")}, {"--password", "x"}, STUB_GOOD, "folder INPUT only"},
     {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
     {"--zipcrypto without --password", ZIP_INPUT, {named("a")}, {"--zipcrypto"}, STUB_GOOD,
@@ -481,6 +480,23 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU32(section + 20), settingsOffset);
     EXPECT_EQ(readU32(section + 16), sfx.size() - settingsOffset);
     EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
+}
+
+// LZMA entries (method 14), plain and under AES, pass into the self-extractor
+// as they are: the stub unzips them.
+TEST_F(Mksfx, PassesLzmaEntriesThrough)
+{
+    TestEntry lzma = withMethod(ZIP_METHOD_LZMA, 0x2);  // bit 1: the stream ends with its marker
+    lzma.name = "lzma.bin";
+    TestEntry aesLzma = aesEntry(3, ZIP_METHOD_LZMA, 28);
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({lzma, aesLzma}));
+    std::string err;
+    ASSERT_EQ(run(withStub(STUB_GOOD), input, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE);
+    EXPECT_EQ(readU16(&sfx[at + 6]), 0x2);
+    EXPECT_EQ(readU16(&sfx[at + 8]), ZIP_METHOD_LZMA);
 }
 
 // Options of later releases must leave a file built without them as it was:

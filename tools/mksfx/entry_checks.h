@@ -8,6 +8,7 @@
 const unsigned ENTRY_NAME_MAX = 200;
 const uint16_t ZIP_METHOD_STORED = 0;
 const uint16_t ZIP_METHOD_DEFLATED = 8;
+const uint16_t ZIP_METHOD_LZMA = 14;
 const uint16_t ZIP_METHOD_AES = 99;
 
 // Why the stub would refuse the name (the rule both share), in words;
