@@ -3,6 +3,7 @@ list(APPEND PURE_SOURCES
   base/stub_header.cpp
   base/program_state.cpp
   base/bytes.cpp
+  base/utf8.cpp
 )
 list(APPEND WIN32_SOURCES
   base/compiler_support.cpp

@@ -47,23 +47,18 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// The lead bytes of the ANSI code page, in which the file calls read names;
-// taken from Windows at the start of every run.
-static LeadBytes ansiLeadBytes;
-
-static void readAnsiLeadBytes()
-{
-    for (unsigned byte = 0; byte < 256; ++byte)
-        if (IsDBCSLeadByte(static_cast<BYTE>(byte))) markLeadByte(ansiLeadBytes, static_cast<unsigned char>(byte));
-}
-
 // Nothing is created for an entry whose name could land outside the unzip
-// folder, or that names no file: the whole run is refused. Every stored byte
-// counts, so a NUL cannot end the name early.
+// folder, or that names no file: the whole run is refused. The rule sees the
+// name as the wide calls would, every stored byte converted from the ANSI
+// code page, so a NUL cannot end the name early; bytes that are no
+// character of that code page make the name unsafe.
 static void refuseUnsafeName()
 {
-    if (entryNameFault(entryName, localEntryHeader.nameLength, ansiLeadBytes) != NAME_SAFE)
-        reportNamed(MSG_UNSAFE_NAME, currentName);
+    wchar_t units[MAX_ENTRY_NAME_LENGTH];
+    int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, entryName, localEntryHeader.nameLength, units,
+                                    MAX_ENTRY_NAME_LENGTH);
+    NameFault fault = count > 0 ? entryNameFault(units, static_cast<unsigned>(count)) : NAME_EMPTY;
+    if (fault != NAME_SAFE) reportNamed(MSG_UNSAFE_NAME, currentName);
 }
 
 static void processFolderEntry()
@@ -173,7 +168,6 @@ int runExtraction()
         meterMark = 0;
         filesDone = 0;
         forgetTargetFolders();
-        readAnsiLeadBytes();
         positionInput();
         walkArchive();
     } else {

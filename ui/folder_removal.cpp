@@ -13,7 +13,7 @@ static bool namesItself(const char* name, unsigned length)
 {
     for (unsigned i = 0; i < length; ++i)
         if (name[i] == '\\' || name[i] == '/') return false;
-    return entryNameFault(name, length, NO_LEAD_BYTES) == NAME_SAFE;
+    return utf8NameFault(name, length) == NAME_SAFE;
 }
 
 // path holds a folder of `length` characters; every level of the walk adds

@@ -35,26 +35,12 @@ std::string utf8ToCodePage(const std::string& utf8, unsigned codePage, const std
     return converted;
 }
 
-static LeadBytes leadBytesOf(CodePageConverter& converter)
-{
-    LeadBytes leadBytes = {};
-    for (unsigned byte = 0x80; byte < 0x100; ++byte)
-        if (converter.isLeadByte((unsigned char)byte)) markLeadByte(leadBytes, (unsigned char)byte);
-    return leadBytes;
-}
-
-LeadBytes codePageLeadBytes(unsigned codePage)
-{
-    CodePageConverter converter(codePage);
-    return leadBytesOf(converter);
-}
-
 // Bytes in the code page as UTF-8, for a message; what does not convert shows as '?'.
-static std::string codePageToUtf8(const std::string& bytes, CodePageConverter& converter, const LeadBytes& leadBytes)
+static std::string codePageToUtf8(const std::string& bytes, CodePageConverter& converter)
 {
     std::string shown;
     for (size_t at = 0; at < bytes.size();) {
-        size_t length = isLeadByte(leadBytes, (unsigned char)bytes[at]) && at + 1 < bytes.size() ? 2 : 1;
+        size_t length = converter.isLeadByte((unsigned char)bytes[at]) && at + 1 < bytes.size() ? 2 : 1;
         std::string out;
         shown += converter.toUtf8(bytes.data() + at, length, out) ? out : "?";
         at += length;
@@ -83,10 +69,9 @@ std::string textToCodePage(const std::string& text, unsigned codePage, const std
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
     CodePageConverter converter(codePage);
-    LeadBytes leadBytes = leadBytesOf(converter);
     for (ZipEntry& entry : archive.entries) {
         if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
-            entry.shownName = codePageToUtf8(entry.name, converter, leadBytes);
+            entry.shownName = codePageToUtf8(entry.name, converter);
             continue;
         }
         entry.shownName = entry.name;

@@ -4,7 +4,6 @@
 // and the builder's --password are turned into that code page first.
 #pragma once
 #include "zip_reader.h"
-#include "extract/name_rule.h"
 #include <functional>
 #include <string>
 
@@ -19,9 +18,6 @@ using CharacterCheck = std::function<void(const std::string& utf8, const std::st
 // character, for one the code page cannot hold.
 std::string utf8ToCodePage(const std::string& utf8, unsigned codePage, const std::string& what,
                            const CharacterCheck& check = nullptr);
-
-// The bytes that start a double-byte character in codePage.
-LeadBytes codePageLeadBytes(unsigned codePage);
 
 // Converts every UTF-8 name (bit 11 set, or every name when allUtf8) into
 // the Windows code page and clears bit 11; other names stay byte for byte.

@@ -43,19 +43,20 @@ static const char* faultText(ProgramFault fault)
 std::string storedRunCommand(const std::string& command, const char* option, const ZipArchive& archive,
                              unsigned codePage)
 {
-    std::string converted = textToCodePage(command, codePage, option);
+    // Checked as the stub's rule sees names, in UTF-8; stored in the code page.
     RunCommand parts;
-    if (!splitRunCommand(converted.c_str(), parts))
+    if (!splitRunCommand(command.c_str(), parts))
         throw BuildError(std::string(option) + " wants \"PROGRAM [ARGUMENTS]\", PROGRAM in double quotation marks "
                          "when it holds a space; not " + printableName(command));
     std::string program = withBackslashes(std::string(parts.program, parts.programLength));
-    std::string shown = printableName(std::string(parts.program, parts.programLength));
+    std::string shown = printableName(program);
     if (ProgramFault fault = programFault(program.data(), unsigned(program.size())))
         throw BuildError(std::string(option) + ": PROGRAM \"" + shown + "\" " + faultText(fault));
-    if (!isFileEntry(archive, program))
+    std::string storedProgram = textToCodePage(program, codePage, option);
+    if (!isFileEntry(archive, storedProgram))
         throw BuildError(std::string(option) + ": PROGRAM \"" + shown + "\" is not a file of the archive");
-    std::string stored = program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
-    if (*parts.arguments) stored += std::string(" ") + parts.arguments;
+    std::string stored = program.find(' ') == std::string::npos ? storedProgram : "\"" + storedProgram + "\"";
+    if (*parts.arguments) stored += " " + textToCodePage(parts.arguments, codePage, option);
     if (stored.size() > RUN_COMMAND_MAX)
         throw BuildError(std::string(option) + " is " + std::to_string(stored.size()) +
                          " bytes long as the stub stores it; at most " + std::to_string(RUN_COMMAND_MAX) + " fit");

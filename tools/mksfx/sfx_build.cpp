@@ -62,7 +62,7 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8.
     convertNamesToCodePage(build.archive, options.codePage, pathKind(options.input) == PATH_FOLDER);
-    build.totalUncompressed = checkArchive(build.archive, codePageLeadBytes(options.codePage));
+    build.totalUncompressed = checkArchive(build.archive);
     // The programs are looked up among the names as the stub will see them.
     SfxSettings settings = options.settings;
     if (!options.runCommand.empty())
