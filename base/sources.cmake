@@ -9,5 +9,8 @@ list(APPEND WIN32_SOURCES
   base/compiler_support.cpp
   base/recovery.cpp
   base/boxes.cpp
+  base/system_text.cpp
+  base/file_system.cpp
+  base/window_text.cpp
   base/program_handles.cpp
 )

@@ -15,6 +15,7 @@
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
 #include "../base/boxes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 
@@ -50,8 +51,7 @@ static void countProgress()
 static void writeCollected()
 {
     crcUpdate(entryOutput.buffer, entryOutput.count);
-    UINT written = _lwrite(entryOutput.file, reinterpret_cast<LPCCH>(entryOutput.buffer), entryOutput.count);
-    checkWrite(static_cast<int>(written), entryOutput.count);
+    checkWrite(writeToFile(entryOutput.file, entryOutput.buffer, entryOutput.count), entryOutput.count);
     entryOutput.written += entryOutput.count;
 }
 
@@ -78,7 +78,7 @@ static bool replacingTarget;
 static bool deleteOnUnwind;
 static char freshPath[NAME_BUFFER_SIZE];
 
-static void takeOutputFile(HFILE file, const char* path, bool replacing)
+static void takeOutputFile(FileHandle file, const char* path, bool replacing)
 {
     entryOutput.file = file;
     outputPath = path;
@@ -89,11 +89,10 @@ static void takeOutputFile(HFILE file, const char* path, bool replacing)
 bool openNewOutputFile()
 {
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
-    // What _lcreat asks for, but only where no file of that name is.
-    HANDLE file = CreateFileA(entryName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file != INVALID_HANDLE_VALUE) {
-        takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), entryName, false);
+    // What FS_CREATE asks for, but only where no file of that name is.
+    FileHandle file = openFile(entryName, FS_CREATE_NEW);
+    if (file != FILE_FAILED) {
+        takeOutputFile(file, entryName, false);
         return true;
     }
     // Asking only now, when the creation has failed, costs nothing for new files.
@@ -116,16 +115,16 @@ void openReplacementFile()
 {
     // A target that could not be rewritten in place (a folder, a read-only
     // file, one another program holds) fails here, before anything is written.
-    HFILE target = _lopen(entryName, OF_WRITE);
-    if (target == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    _lclose(target);
+    FileHandle target = openFile(entryName, FS_WRITE_EXISTING);
+    if (target == FILE_FAILED) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    closeFile(target);
     char folder[NAME_BUFFER_SIZE];
     copyTargetFolder(folder);
     // The fresh name is made as an empty file, so no other run can take it.
-    if (!GetTempFileNameA(folder, "bx", 0, freshPath)) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    HFILE file = _lcreat(freshPath, 0);
-    if (file == HFILE_ERROR) {
-        DeleteFileA(freshPath);
+    if (!makeTempFileName(folder, "bx", freshPath, NAME_BUFFER_SIZE)) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    FileHandle file = openFile(freshPath, FS_CREATE);
+    if (file == FILE_FAILED) {
+        deleteNamedFile(freshPath);
         reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
     }
     takeOutputFile(file, freshPath, true);
@@ -134,25 +133,15 @@ void openReplacementFile()
 void abandonOutputFile()
 {
     if (entryOutput.file == NO_FILE) return;
-    _lclose(entryOutput.file);
+    closeFile(entryOutput.file);
     entryOutput.file = NO_FILE;
-    if (deleteOnUnwind) DeleteFileA(outputPath);
+    if (deleteOnUnwind) deleteNamedFile(outputPath);
 }
 
-typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR from, LPCSTR to, DWORD flags);
-
-// Puts the checked fresh file in the target's place. MoveFileExA replaces in
-// one step where it exists; Windows 95 lacks it, or has one that only fails,
-// and there the old file is deleted first.
+// Puts the checked fresh file in the target's place.
 static bool replaceTarget()
 {
-    MoveFileExFunction moveFileEx = reinterpret_cast<MoveFileExFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
-    if (moveFileEx) {
-        if (moveFileEx(freshPath, entryName, MOVEFILE_REPLACE_EXISTING)) return true;
-        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-    }
-    return DeleteFileA(entryName) && MoveFileA(freshPath, entryName);
+    return moveReplacing(freshPath, entryName);
 }
 
 // The entry's DOS time as creation, access and write time, each field
@@ -218,7 +207,7 @@ void decodeEntry()
         writeCollected();
     }
     setEntryFileTime();
-    _lclose(entryOutput.file);
+    closeFile(entryOutput.file);
     entryOutput.file = NO_FILE;
     // A stream that failed, or output of another size than the header's, is
     // damaged even when the CRC happens to match (an empty file has CRC 0).
@@ -229,7 +218,7 @@ void decodeEntry()
                    (crcStored && crc != localEntryHeader.crc32) || !authentic;
     // An existing target is replaced only by an entry that passed every check.
     if (replacingTarget && (damaged || !replaceTarget())) {
-        DeleteFileA(freshPath);
+        deleteNamedFile(freshPath);
         if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
     }
     if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);

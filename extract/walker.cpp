@@ -22,6 +22,7 @@
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
 #include "../base/stub_header.h"
+#include "../base/utf8.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -47,18 +48,38 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// The stored name as UTF-16, every stored byte converted from the ANSI code
+// page, as the system's own conversion reads it; with strict set, UTF_INVALID
+// for bytes that are no character of that code page.
+static int storedNameUnits(wchar_t* units, bool strict)
+{
+    int length = localEntryHeader.nameLength;
+    if (length == 0) return 0;
+    int count = MultiByteToWideChar(CP_ACP, strict ? MB_ERR_INVALID_CHARS : 0, entryName, length, units,
+                                    MAX_ENTRY_NAME_LENGTH);
+    return count > 0 ? count : UTF_INVALID;
+}
+
 // Nothing is created for an entry whose name could land outside the unzip
 // folder, or that names no file: the whole run is refused. The rule sees the
-// name as the wide calls would, every stored byte converted from the ANSI
-// code page, so a NUL cannot end the name early; bytes that are no
-// character of that code page make the name unsafe.
-static void refuseUnsafeName()
+// name as the wide calls would, so a NUL cannot end the name early. A safe
+// name goes on as UTF-8, as every path inside the program; currentName
+// holds it for messages, as far as it can be shown when it is unsafe.
+static void takeEntryName()
 {
     wchar_t units[MAX_ENTRY_NAME_LENGTH];
-    int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, entryName, localEntryHeader.nameLength, units,
-                                    MAX_ENTRY_NAME_LENGTH);
-    NameFault fault = count > 0 ? entryNameFault(units, static_cast<unsigned>(count)) : NAME_EMPTY;
-    if (fault != NAME_SAFE) reportNamed(MSG_UNSAFE_NAME, currentName);
+    int count = storedNameUnits(units, true);
+    NameFault fault = count == UTF_INVALID ? NAME_NOT_UNICODE : entryNameFault(units, static_cast<unsigned>(count));
+    if (fault != NAME_SAFE) {
+        count = storedNameUnits(units, false);
+        int shown = count == UTF_INVALID ? UTF_INVALID : utf16ToUtf8(units, count, currentName, NAME_BUFFER_SIZE - 1);
+        currentName[shown == UTF_INVALID ? 0 : shown] = 0;
+        reportNamed(MSG_UNSAFE_NAME, currentName);
+    }
+    int length = utf16ToUtf8(units, static_cast<unsigned>(count), entryName, NAME_BUFFER_SIZE - 1);
+    if (length == UTF_INVALID) reportNamed(MSG_PATH_TOO_LONG, currentName);
+    entryName[length] = 0;
+    lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
 }
 
 static void processFolderEntry()
@@ -111,9 +132,9 @@ static void processLocalEntry()
     if (localEntryHeader.method == METHOD_AES && entryEncrypted) readAesField(localEntryHeader.extraLength);
     else skipArchive(localEntryHeader.extraLength);
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
-    refuseUnsafeName();
-    // A safe name holds no NUL, so its text ends where nameLength says.
-    if (isPathSeparator(entryName[localEntryHeader.nameLength - 1])) processFolderEntry();
+    takeEntryName();
+    // A safe name is not empty.
+    if (isPathSeparator(entryName[lstrlenA(entryName) - 1])) processFolderEntry();
     else processFileEntry();
     if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
 }

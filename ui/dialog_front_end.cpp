@@ -11,6 +11,7 @@
 #include "../extract/front_end.h"
 #include "../extract/progress.h"
 #include "../base/boxes.h"
+#include "../base/window_text.h"
 #include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
@@ -49,7 +50,7 @@ static void showUnzipping()
     formatUnzipping(text, UNZIPPING_TEXT_SIZE);
     findRunItems();
     if (!statusItem) return;
-    SetWindowTextA(statusItem, text);
+    setShownText(statusItem, text);
     InvalidateRect(statusItem, 0, FALSE);
 }
 

@@ -4,6 +4,7 @@
 #include "private_folder_name.h"
 #include "../extract/target_paths.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 
 // A name that exists already is someone else's: another one is drawn, a few
@@ -43,22 +44,21 @@ bool makePrivateFolder(char* folder)
         char name[PRIVATE_NAME_SIZE];
         formatPrivateFolderName(name, random);
         if (!joinEntryPath(folder, PATH_BUFFER_SIZE, temporary, name)) return false;
-        if (CreateDirectoryA(folder, 0)) return true;
+        if (makeFolder(folder)) return true;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
     return false;
 }
 
-// What the removal walk needs of the file system, with the same ANSI calls
-// on every Windows: Windows 95 knows no reparse points and never reports one.
+// What the removal walk needs of the file system (file_system.h): Windows 95
+// knows no reparse points and never reports one.
 
-static void takeFound(const WIN32_FIND_DATAA& found, ListedEntry& entry)
+static void takeFound(const FoundName& found, ListedEntry& entry)
 {
-    static_assert(sizeof found.cFileName <= sizeof entry.name, "a found name fits the entry");
-    copyBytes(entry.name, found.cFileName, sizeof found.cFileName);
-    entry.name[sizeof found.cFileName - 1] = 0;
-    entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    static_assert(sizeof found.name <= sizeof entry.name, "a found name fits the entry");
+    copyBytes(entry.name, found.name, sizeof found.name);
+    entry.isFolder = found.isFolder;
+    entry.isLink = found.isLink;
 }
 
 void* openListing(const char* folder, ListedEntry& entry)
@@ -68,39 +68,39 @@ void* openListing(const char* folder, ListedEntry& entry)
     if (length > REMOVAL_PATH_SIZE - 1) return 0;
     copyBytes(pattern, folder, length);
     copyBytes(pattern + length, "\\*", 3);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
+    FoundName found;
+    void* search = findFirstName(pattern, found);
+    if (!search) return 0;
     takeFound(found, entry);
     return search;
 }
 
 bool nextListed(void* listing, ListedEntry& entry)
 {
-    WIN32_FIND_DATAA found;
-    if (!FindNextFileA(static_cast<HANDLE>(listing), &found)) return false;
+    FoundName found;
+    if (!findNextName(listing, found)) return false;
     takeFound(found, entry);
     return true;
 }
 
 void closeListing(void* listing)
 {
-    FindClose(static_cast<HANDLE>(listing));
+    closeFind(listing);
 }
 
 // A read-only file goes too; a link keeps its attributes, whatever it points at.
 bool removeFile(const char* path)
 {
-    if (DeleteFileA(path)) return true;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+    if (deleteNamedFile(path)) return true;
+    uint32_t attributes = attributesOf(path);
+    if (attributes == FS_NO_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
-    SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileA(path) != 0;
+    setAttributesOf(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return deleteNamedFile(path);
 }
 
 bool removeEmptyFolder(const char* path)
 {
-    return RemoveDirectoryA(path) != 0;
+    return removeNamedFolder(path);
 }

@@ -10,6 +10,8 @@
 #include "../extract/messages.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/window_text.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
@@ -54,27 +56,14 @@ bool programFollowsRun(int code)
     return programDue;
 }
 
-static DWORD lastError()
-{
-    DWORD error = GetLastError();
-    return error ? error : ERROR_GEN_FAILURE;
-}
-
-// The program itself, never one found on a search path: CreateProcessA is
+// The program itself, never one found on a search path: the process is
 // given the full path as the program to run.
 static DWORD startProcess(const char* path, const char* arguments, HANDLE& process)
 {
     char line[COMMAND_LINE_SIZE];
     static_assert(COMMAND_LINE_SIZE >= PATH_BUFFER_SIZE + 2 + 1 + RUN_COMMAND_SIZE, "every command line fits");
     if (!makeProgramCommandLine(line, COMMAND_LINE_SIZE, path, arguments)) return ERROR_FILENAME_EXCED_RANGE;
-    STARTUPINFOA startup;
-    fillBytes(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started;
-    if (!CreateProcessA(path, line, 0, 0, FALSE, 0, 0, unzipFolder, &startup, &started)) return lastError();
-    CloseHandle(started.hThread);
-    process = started.hProcess;
-    return 0;
+    return startProgram(path, line, unzipFolder, &process);
 }
 
 // The shell may hand a document to a handler that lives in COM, so the
@@ -97,29 +86,14 @@ static DWORD openDocument(const char* path, const char* arguments, HANDLE& proce
 {
     if (!shellExecuteEx) return ERROR_PROC_NOT_FOUND;
     joinCom();
-    SHELLEXECUTEINFOA open;
-    fillBytes(&open, 0, sizeof open);
-    open.cbSize = sizeof open;
-    open.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_FLAG_DDEWAIT;
-    open.lpFile = path;
-    open.lpParameters = arguments[0] ? arguments : 0;
-    open.lpDirectory = unzipFolder;
-    open.nShow = SW_SHOWNORMAL;
-    if (!shellExecuteEx(&open)) return lastError();
-    process = open.hProcess;
-    return 0;
+    return openWithShell(path, arguments, unzipFolder, &process);
 }
 
 // The box (or log line) that names the program and gives the system's reason.
 static void reportStartFailure(const char* name, DWORD error)
 {
     char reason[REASON_SIZE];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, error, 0, reason,
-                                  REASON_SIZE, 0);
-    if (length >= REASON_SIZE) length = 0;
-    while (length && (reason[length - 1] == '\r' || reason[length - 1] == '\n' || reason[length - 1] == ' '))
-        --length;
-    reason[length] = 0;
+    systemErrorText(error, reason, REASON_SIZE);
     char shown[PATH_BUFFER_SIZE];
     copyTextCut(shown, name, PATH_BUFFER_SIZE - 1);
     wsprintfA(messageBuffer, PROGRAM_START_FAILED_PATTERN, shown, reason);
