@@ -23,6 +23,7 @@
 #include "../base/program_handles.h"
 #include "../base/stub_header.h"
 #include "../base/utf8.h"
+#include "../base/file_system.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -48,12 +49,16 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// The stored name as UTF-16, every stored byte converted from the ANSI code
-// page, as the system's own conversion reads it; with strict set, UTF_INVALID
-// for bytes that are no character of that code page.
+// The stored name as UTF-16, every stored byte converted: from UTF-8 when
+// bit 11 says so, else from the ANSI code page, as the system's own
+// conversion reads it. With strict set, UTF_INVALID for bytes that do not
+// decode (an overlong form, a surrogate) or are no character of that code
+// page; else they become replacement characters, to be shown.
 static int storedNameUnits(wchar_t* units, bool strict)
 {
     int length = localEntryHeader.nameLength;
+    if (localEntryHeader.gpFlags & GP_UTF8_NAME)
+        return utf8ToUtf16(entryName, static_cast<unsigned>(length), units, MAX_ENTRY_NAME_LENGTH, !strict);
     if (length == 0) return 0;
     int count = MultiByteToWideChar(CP_ACP, strict ? MB_ERR_INVALID_CHARS : 0, entryName, length, units,
                                     MAX_ENTRY_NAME_LENGTH);
@@ -80,6 +85,9 @@ static void takeEntryName()
     if (length == UTF_INVALID) reportNamed(MSG_PATH_TOO_LONG, currentName);
     entryName[length] = 0;
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    // Windows 9x names files in its code page: a name it cannot hold exactly
+    // would land under another name, with '?' for what it lacks.
+    if (!isSystemPath(entryName)) reportNamed(MSG_UNSAFE_NAME, currentName);
 }
 
 static void processFolderEntry()
