@@ -1,17 +1,20 @@
 """Names in every script under the code pages of three systems: Wine takes
-its ANSI code page from LANG (1252, 1251, 932). Archives from independent
-tools with UTF-8 names (bit 11) unzip to exactly those names, silently and
-through the dialog; the self-extractor may lie in, unzip to, and use as its
+its ANSI code page from LANG (1252, 1251, 932). A folder built without
+options, and archives from independent tools with UTF-8 names (bit 11),
+unzip to exactly those names, silently and through the dialog; an
+installer's program named outside the code page starts and passes on its
+code; the self-extractor may lie in, unzip to, and use as its
 temporary folder a folder whose name is outside the code page; the log
 names the files in UTF-8. Windows 95, whose calls take the code page,
 refuses a name outside it and writes one inside it as itself."""
 
 import contextlib
 import os
+import shutil
 import subprocess
 import zipfile
 
-from extract_support import Workspace, files_under, raw_sfx, run_to_end, tool
+from extract_support import Workspace, files_under, make_sfx, raw_sfx, run_to_end
 from wine_harness import bin_path, run, run_cases, set_windows_version, win_path
 
 LOCALES = ["en_US.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"]
@@ -78,11 +81,14 @@ def silent(exe, folder, log=None):
 def tool_archives_unzip_to_their_names():
     with Workspace("unicode") as work:
         archives = tool_archives(work)
+        archives["mksfx folder"] = work("src")
         failures = []
+        for maker, archive in archives.items():
+            make_sfx(archive, work("%s.exe" % maker))
         for locale in LOCALES:
             with code_page_of(locale):
-                for maker, archive in archives.items():
-                    exe = raw_sfx(archive, work("%s.exe" % maker))
+                for maker in archives:
+                    exe = work("%s.exe" % maker)
                     for mode in ("silent", "dialog"):
                         out = work("out", locale, maker, mode)
                         if mode == "silent":
@@ -100,10 +106,9 @@ def folders_outside_the_code_page():
     """The self-extractor in such a folder, unzipping into another, and a
     temporary folder named outside the code page."""
     with Workspace("unicode") as work:
-        archive = tool_archives(work)["python"]
         home = work(OUTSIDE)
         os.makedirs(home)
-        exe = raw_sfx(archive, os.path.join(home, "\u041f\u0440\u0438\u043c\u0435\u0440 \u65e5\u672c.exe"))
+        exe = make_sfx(source_folder(work), os.path.join(home, "\u041f\u0440\u0438\u043c\u0435\u0440 \u65e5\u672c.exe"))
         failures = []
         for locale in LOCALES:
             with code_page_of(locale):
@@ -141,6 +146,19 @@ def unzip_to_temporary_folder(exe, temp, locale):
     return []
 
 
+def installer_program_named_outside_the_code_page():
+    program = "\ud55c\uad6d setup.exe"
+    with Workspace("unicode") as work:
+        os.makedirs(work("src"))
+        shutil.copy(bin_path("installer-standin.exe"), work("src", program))
+        exe = make_sfx(work("src"), work("installer.exe"), "--run", '"%s" -exit 7' % program)
+        codes = {}
+        for locale in LOCALES:
+            with code_page_of(locale):
+                codes[locale] = silent(exe, work("out-" + locale[:2]))
+        assert codes == {locale: 7 for locale in LOCALES}, codes
+
+
 def windows_95_refuses_what_its_code_page_cannot_hold():
     inside = {"caf\u00e9 na\u00efve.txt": b"inside\r\n"}
     outside = {"\u0414\u043c\u0438\u0442\u0440\u0438\u0439.txt": b"outside\r\n"}
@@ -166,4 +184,4 @@ def windows_95_refuses_what_its_code_page_cannot_hold():
 
 
 run_cases(tool_archives_unzip_to_their_names, folders_outside_the_code_page,
-          windows_95_refuses_what_its_code_page_cannot_hold)
+          installer_program_named_outside_the_code_page, windows_95_refuses_what_its_code_page_cannot_hold)

@@ -1,7 +1,6 @@
 #include "run_option.h"
 #include "build_error.h"
 #include "entry_checks.h"
-#include "name_codepage.h"
 #include "ui/run_command.h"
 
 static std::string withBackslashes(std::string path)
@@ -18,10 +17,11 @@ static std::string joinedName(const std::string& name)
     return !joined.empty() && joined[0] == '\\' ? joined.substr(1) : joined;
 }
 
+// Names are compared as the stub joins them, in UTF-8.
 static bool isFileEntry(const ZipArchive& archive, const std::string& program)
 {
     for (const ZipEntry& entry : archive.entries) {
-        std::string name = joinedName(entry.name);
+        std::string name = joinedName(entry.shownName.empty() ? entry.name : entry.shownName);
         if (name == program && !name.empty() && name.back() != '\\') return true;
     }
     return false;
@@ -40,10 +40,8 @@ static const char* faultText(ProgramFault fault)
     return "";
 }
 
-std::string storedRunCommand(const std::string& command, const char* option, const ZipArchive& archive,
-                             unsigned codePage)
+std::string storedRunCommand(const std::string& command, const char* option, const ZipArchive& archive)
 {
-    // Checked as the stub's rule sees names, in UTF-8; stored in the code page.
     RunCommand parts;
     if (!splitRunCommand(command.c_str(), parts))
         throw BuildError(std::string(option) + " wants \"PROGRAM [ARGUMENTS]\", PROGRAM in double quotation marks "
@@ -52,11 +50,10 @@ std::string storedRunCommand(const std::string& command, const char* option, con
     std::string shown = printableName(program);
     if (ProgramFault fault = programFault(program.data(), unsigned(program.size())))
         throw BuildError(std::string(option) + ": PROGRAM \"" + shown + "\" " + faultText(fault));
-    std::string storedProgram = textToCodePage(program, codePage, option);
-    if (!isFileEntry(archive, storedProgram))
+    if (!isFileEntry(archive, program))
         throw BuildError(std::string(option) + ": PROGRAM \"" + shown + "\" is not a file of the archive");
-    std::string stored = program.find(' ') == std::string::npos ? storedProgram : "\"" + storedProgram + "\"";
-    if (*parts.arguments) stored += " " + textToCodePage(parts.arguments, codePage, option);
+    std::string stored = program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
+    if (*parts.arguments) stored += std::string(" ") + parts.arguments;
     if (stored.size() > RUN_COMMAND_MAX)
         throw BuildError(std::string(option) + " is " + std::to_string(stored.size()) +
                          " bytes long as the stub stores it; at most " + std::to_string(RUN_COMMAND_MAX) + " fit");
