@@ -14,6 +14,7 @@ packages=(
   python3-pefile icoutils
   nsis strace
   locales             # the tests run Wine under the code pages of these locales
+  fonts-wqy-microhei  # CJK glyphs for the screenshots of Japanese names
 )
 
 # Wine takes its ANSI code page from LANG: 1252, 1251 and 932.

@@ -8,14 +8,13 @@ temporary folder a folder whose name is outside the code page; the log
 names the files in UTF-8. Windows 95, whose calls take the code page,
 refuses a name outside it and writes one inside it as itself."""
 
-import contextlib
 import os
 import shutil
 import subprocess
 import zipfile
 
 from extract_support import Workspace, files_under, make_sfx, raw_sfx, run_to_end
-from wine_harness import bin_path, run, run_cases, set_windows_version, win_path
+from wine_harness import bin_path, code_page_of, run, run_cases, set_windows_version, win_path
 
 LOCALES = ["en_US.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"]
 # Latin, Cyrillic, Greek and CJK names and an emoji: no code page holds them all.
@@ -29,21 +28,6 @@ FILES = {
 EXPECTED = {os.path.join(*name.split("/")): data for name, data in FILES.items()}
 # A folder name outside each of the three code pages: Greek and Korean.
 OUTSIDE = "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \ud55c\uad6d"
-
-
-@contextlib.contextmanager
-def code_page_of(locale):
-    """Every Wine program started inside runs under the locale's code page."""
-    saved = {name: os.environ.get(name) for name in ("LANG", "LC_ALL")}
-    os.environ["LANG"] = os.environ["LC_ALL"] = locale
-    try:
-        yield
-    finally:
-        for name, value in saved.items():
-            if value is None:
-                os.environ.pop(name, None)
-            else:
-                os.environ[name] = value
 
 
 def source_folder(work):

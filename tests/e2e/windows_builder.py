@@ -202,7 +202,7 @@ def bad_input_fails_with_a_message_and_no_output():
             ("a file that is no zip", [damaged], "no end of central directory record"),
             ("a hostile zip", [work("hostile", hostile)], "entry"),
             # Refused after the folder is zipped into a temporary file.
-            ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
+            ("a name --codepage 1252 cannot hold", ["--codepage", "1252", greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
         ]
         os.makedirs(work("out"))
