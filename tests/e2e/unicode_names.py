@@ -87,8 +87,8 @@ def tool_archives_unzip_to_their_names():
 
 
 def folders_outside_the_code_page():
-    """The self-extractor in such a folder, unzipping into another, and a
-    temporary folder named outside the code page."""
+    """The self-extractor in such a folder, unzipping into another, silently
+    and through the dialog, and a temporary folder named outside the code page."""
     with Workspace("unicode") as work:
         home = work(OUTSIDE)
         os.makedirs(home)
@@ -107,6 +107,11 @@ def folders_outside_the_code_page():
                 named = sorted(win_path(os.path.join(out, *name.split("/"))) for name in FILES)
                 if sorted(logged[:-1]) != named or logged[-1:] != ["exit code 0"]:
                     failures.append("%s: the log reads %r" % (locale, logged))
+                # Through the dialog the folder passes the edit control and is read back from it.
+                shown = work("dialog-" + locale[:2], OUTSIDE)
+                run_to_end(exe, "/auto", win_path(shown))
+                if files_under(shown)[0] != EXPECTED:
+                    failures.append("%s, dialog: %s" % (locale, sorted(files_under(shown)[0])))
                 temp = work("temp-" + locale[:2], OUTSIDE)
                 os.makedirs(temp)
                 failures += unzip_to_temporary_folder(exe, temp, locale)
