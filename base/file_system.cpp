@@ -16,20 +16,29 @@ static HANDLE handleOf(FileHandle file)
 
 FileHandle openFile(const char* path, FileAccess access)
 {
-    // What _lopen and _lcreat asked for, in CreateFile's terms.
+    // What _lopen and _lcreat asked for, in CreateFile's terms, then the
+    // fresh files, the replacement's probe and the hold.
     static const DWORD ACCESS[] = {GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE,
-                                   GENERIC_READ | GENERIC_WRITE};
-    static const DWORD SHARING[] = {FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE};
-    static const DWORD DISPOSITION[] = {OPEN_EXISTING, OPEN_EXISTING, OPEN_EXISTING, CREATE_ALWAYS, CREATE_NEW};
+                                   GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, DELETE,
+                                   FILE_READ_ATTRIBUTES | FILE_READ_DATA};
+    const DWORD ANY = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    static const DWORD SHARING[] = {FILE_SHARE_READ, ANY, ANY, ANY, ANY, FILE_SHARE_READ, ANY | FILE_SHARE_DELETE,
+                                    ANY};
+    static const DWORD DISPOSITION[] = {OPEN_EXISTING, OPEN_EXISTING, OPEN_EXISTING, CREATE_ALWAYS, CREATE_NEW,
+                                        CREATE_NEW, OPEN_EXISTING, OPEN_EXISTING};
+    static const DWORD FLAGS[] = {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL,
+                                  FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL,
+                                  FILE_ATTRIBUTE_NORMAL, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT};
+    static_assert(sizeof ACCESS / sizeof ACCESS[0] == FS_HOLD_ITSELF + 1, "one access for each kind");
     SystemText name;
     if (!toSystemPath(path, name)) {
         SetLastError(ERROR_INVALID_NAME);
         return FILE_FAILED;
     }
-    HANDLE file = SYSTEM_CALL(CreateFile, name, ACCESS[access], SHARING[access], 0, DISPOSITION[access],
-                              FILE_ATTRIBUTE_NORMAL, 0);
+    DWORD wanted = ACCESS[access], sharing = SHARING[access];
+    // Windows 9x knows no delete access and no delete sharing: a writer's open is what it can test.
+    if (access == FS_REPLACE_PROBE && !usesWideCalls()) wanted = GENERIC_WRITE, sharing = ANY;
+    HANDLE file = SYSTEM_CALL(CreateFile, name, wanted, sharing, 0, DISPOSITION[access], FLAGS[access], 0);
     return file == INVALID_HANDLE_VALUE ? FILE_FAILED : static_cast<FileHandle>(reinterpret_cast<INT_PTR>(file));
 }
 
@@ -71,10 +80,10 @@ bool setAttributesOf(const char* path, uint32_t attributes)
     return toSystemPath(path, name) && SYSTEM_CALL(SetFileAttributes, name, attributes);
 }
 
-bool makeFolder(const char* path)
+bool makeFolder(const char* path, void* security)
 {
     SystemText name;
-    return toSystemPath(path, name) && SYSTEM_CALL(CreateDirectory, name, 0);
+    return toSystemPath(path, name) && SYSTEM_CALL(CreateDirectory, name, static_cast<LPSECURITY_ATTRIBUTES>(security));
 }
 
 bool deleteNamedFile(const char* path)
@@ -89,61 +98,36 @@ bool removeNamedFolder(const char* path)
     return toSystemPath(path, name) && SYSTEM_CALL(RemoveDirectory, name);
 }
 
-bool moveReplacing(const char* from, const char* to)
+bool moveNamed(const char* from, const char* to)
 {
     SystemText source, target;
-    if (!toSystemPath(from, source) || !toSystemPath(to, target)) return false;
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    if (usesWideCalls()) {
-        typedef BOOL(WINAPI * MoveFileExFunction)(LPCWSTR, LPCWSTR, DWORD);
-        MoveFileExFunction moveFileEx = reinterpret_cast<MoveFileExFunction>(
-            reinterpret_cast<void*>(GetProcAddress(kernel32, "MoveFileExW")));
-        if (moveFileEx) return moveFileEx(source.wide, target.wide, MOVEFILE_REPLACE_EXISTING);
-        return DeleteFileW(target.wide) && MoveFileW(source.wide, target.wide);
-    }
-    // Windows 95 lacks MoveFileExA, or has one that only fails.
-    typedef BOOL(WINAPI * MoveFileExFunction)(LPCSTR, LPCSTR, DWORD);
-    MoveFileExFunction moveFileEx =
-        reinterpret_cast<MoveFileExFunction>(reinterpret_cast<void*>(GetProcAddress(kernel32, "MoveFileExA")));
-    if (moveFileEx) {
-        if (moveFileEx(source.ansi, target.ansi, MOVEFILE_REPLACE_EXISTING)) return true;
-        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-    }
-    return DeleteFileA(target.ansi) && MoveFileA(source.ansi, target.ansi);
+    return toSystemPath(from, source) && toSystemPath(to, target) &&
+           (usesWideCalls() ? MoveFileW(source.wide, target.wide) : MoveFileA(source.ansi, target.ansi));
 }
 
-bool makeTempFileName(const char* folder, const char* prefix, char* path, unsigned size)
+bool replaceInOneStep(const char* target, const char* fresh)
 {
-    SystemText name, made;
-    if (!toSystemPath(folder, name)) return false;
-    if (usesWideCalls()) {
-        WCHAR widePrefix[4] = {static_cast<WCHAR>(prefix[0]), static_cast<WCHAR>(prefix[1]), 0, 0};
-        if (!GetTempFileNameW(name.wide, widePrefix, 0, made.wide)) return false;
-    } else if (!GetTempFileNameA(name.ansi, prefix, 0, made.ansi)) {
-        return false;
-    }
-    if (fromSystemText(made, path, size)) return true;
-    SYSTEM_CALL(DeleteFile, made);
-    return false;
+    SystemText replaced, replacement;
+    if (!usesWideCalls() || !toSystemPath(target, replaced) || !toSystemPath(fresh, replacement)) return false;
+    typedef BOOL(WINAPI * ReplaceFileFunction)(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                                               LPVOID exclude, LPVOID reserved);
+    typedef BOOL(WINAPI * MoveFileExFunction)(LPCWSTR from, LPCWSTR to, DWORD flags);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    ReplaceFileFunction replaceFile =
+        reinterpret_cast<ReplaceFileFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "ReplaceFileW")));
+    if (replaceFile && replaceFile(replaced.wide, replacement.wide, 0, REPLACEFILE_IGNORE_MERGE_ERRORS, 0, 0))
+        return true;
+    MoveFileExFunction moveFileEx =
+        reinterpret_cast<MoveFileExFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExW")));
+    return moveFileEx && moveFileEx(replacement.wide, replaced.wide, MOVEFILE_REPLACE_EXISTING);
 }
 
 // The found entry's name as UTF-8; false for one that does not convert.
 static bool takeFound(const void* data, FoundName& found)
 {
-    DWORD attributes;
-    bool converted;
-    if (usesWideCalls()) {
-        const WIN32_FIND_DATAW* wide = static_cast<const WIN32_FIND_DATAW*>(data);
-        attributes = wide->dwFileAttributes;
-        converted = fromWideText(wide->cFileName, -1, found.name, sizeof found.name);
-    } else {
-        const WIN32_FIND_DATAA* ansi = static_cast<const WIN32_FIND_DATAA*>(data);
-        attributes = ansi->dwFileAttributes;
-        converted = fromAnsiText(ansi->cFileName, -1, found.name, sizeof found.name);
-    }
-    found.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    found.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    return converted;
+    if (usesWideCalls())
+        return fromWideText(static_cast<const WIN32_FIND_DATAW*>(data)->cFileName, -1, found.name, sizeof found.name);
+    return fromAnsiText(static_cast<const WIN32_FIND_DATAA*>(data)->cFileName, -1, found.name, sizeof found.name);
 }
 
 // One step of a search: the next entry that converts, or false at the end.
@@ -283,7 +267,8 @@ static DWORD lastError()
     return error ? error : ERROR_GEN_FAILURE;
 }
 
-unsigned long startProgram(const char* application, const char* commandLine, const char* folder, void** process)
+unsigned long startProgram(const char* application, const char* commandLine, const char* folder,
+                           unsigned long flags, void** process, void** thread)
 {
     SystemText program, line, directory;
     if (!toSystemPath(application, program) || !toSystemPath(commandLine, line) || !toSystemPath(folder, directory))
@@ -294,15 +279,15 @@ unsigned long startProgram(const char* application, const char* commandLine, con
         STARTUPINFOW startup;
         fillBytes(&startup, 0, sizeof startup);
         startup.cb = sizeof startup;
-        created = CreateProcessW(program.wide, line.wide, 0, 0, FALSE, 0, 0, directory.wide, &startup, &started);
+        created = CreateProcessW(program.wide, line.wide, 0, 0, FALSE, flags, 0, directory.wide, &startup, &started);
     } else {
         STARTUPINFOA startup;
         fillBytes(&startup, 0, sizeof startup);
         startup.cb = sizeof startup;
-        created = CreateProcessA(program.ansi, line.ansi, 0, 0, FALSE, 0, 0, directory.ansi, &startup, &started);
+        created = CreateProcessA(program.ansi, line.ansi, 0, 0, FALSE, flags, 0, directory.ansi, &startup, &started);
     }
     if (!created) return lastError();
-    CloseHandle(started.hThread);
+    *thread = started.hThread;
     *process = started.hProcess;
     return 0;
 }

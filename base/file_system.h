@@ -22,6 +22,11 @@ enum FileAccess {
     FS_WRITE_EXISTING,   // write an existing file, in place
     FS_CREATE,           // create, or empty an existing file
     FS_CREATE_NEW,       // create; fails where any file of the name is
+    FS_CREATE_FRESH,     // the same, others may only read it
+    FS_REPLACE_PROBE,    // an existing file, opened as its replacement will need it: for
+                         // deletion beside every reader's sharing (for writing on Windows 9x)
+    FS_HOLD_ITSELF,      // a file or folder itself, never what a link points at, held so that
+                         // nobody can delete or rename it meanwhile
 };
 
 enum SeekOrigin { FS_FROM_START = 0, FS_FROM_CURRENT = 1, FS_FROM_END = 2 };
@@ -40,22 +45,21 @@ void closeFile(FileHandle file);
 
 uint32_t attributesOf(const char* path);
 bool setAttributesOf(const char* path, uint32_t attributes);
-bool makeFolder(const char* path);
+// security: SECURITY_ATTRIBUTES for the new folder, or null.
+bool makeFolder(const char* path, void* security = 0);
 bool deleteNamedFile(const char* path);
 bool removeNamedFolder(const char* path);
-// Puts `from` in the place of an existing `to`: in one step where the system
-// can (MoveFileEx), else by deleting `to` first (Windows 95).
-bool moveReplacing(const char* from, const char* to);
-// A fresh, empty file in folder whose name starts with prefix; its path into
-// path (size bytes).
-bool makeTempFileName(const char* folder, const char* prefix, char* path, unsigned size);
+// Renames `from` to `to`, which must not exist (MoveFile).
+bool moveNamed(const char* from, const char* to);
+// Puts `fresh` in the place of the existing `target` in one step: ReplaceFile
+// (Windows 2000 on), which keeps the target's attributes, security and
+// streams; where it is missing or fails, MoveFileEx. False on Windows 9x.
+bool replaceInOneStep(const char* target, const char* fresh);
 
-// A folder's listing: each name (UTF-8) with what it is. A name that does
-// not convert, or does not fit a path buffer, is passed over.
+// A folder's listing: each name in UTF-8. A name that does not convert, or
+// does not fit a path buffer, is passed over.
 struct FoundName {
     char name[PATH_BUFFER_SIZE];
-    bool isFolder;
-    bool isLink;
 };
 // Null when nothing matches pattern.
 void* findFirstName(const char* pattern, FoundName& found);
@@ -79,9 +83,11 @@ unsigned windowsFolder(char* folder, unsigned size);
 unsigned currentFolder(char* folder, unsigned size);
 bool enterFolder(const char* folder);
 
-// Starts application (a full path) with commandLine, in folder; 0 and the
-// process handle, or the system's error code.
-unsigned long startProgram(const char* application, const char* commandLine, const char* folder, void** process);
+// Starts application (a full path) with commandLine, in folder, with the
+// CreateProcess flags; 0 and the process and thread handles, or the
+// system's error code.
+unsigned long startProgram(const char* application, const char* commandLine, const char* folder,
+                           unsigned long flags, void** process, void** thread);
 // Opens path in the program registered for it, through the shell's
 // ShellExecuteEx (loaded at run time: shellExecuteEx); 0 and the process
 // handle when there is one, or the system's error code.

@@ -125,7 +125,8 @@ static void processFileEntry()
     archiveInput.remaining = localEntryHeader.compressedSize;
     if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
-    if (existing) openReplacementFile();
+    // An AES entry is kept only once its code holds: a new target too gets its data in a fresh file.
+    if (existing || aesField.strength) openReplacementFile();
     decodeEntry();
 }
 
