@@ -37,7 +37,10 @@ FileHandle openFile(const char* path, FileAccess access)
     }
     DWORD wanted = ACCESS[access], sharing = SHARING[access];
     // Windows 9x knows no delete access and no delete sharing: a writer's open is what it can test.
-    if (access == FS_REPLACE_PROBE && !usesWideCalls()) wanted = GENERIC_WRITE, sharing = ANY;
+    if (access == FS_REPLACE_PROBE && !usesWideCalls()) {
+        wanted = GENERIC_WRITE;
+        sharing = ANY;
+    }
     HANDLE file = SYSTEM_CALL(CreateFile, name, wanted, sharing, 0, DISPOSITION[access], FLAGS[access], 0);
     return file == INVALID_HANDLE_VALUE ? FILE_FAILED : static_cast<FileHandle>(reinterpret_cast<INT_PTR>(file));
 }

@@ -14,12 +14,14 @@ static long decodeSequence(const unsigned char* text, unsigned available, unsign
     unsigned char lead = text[0];
     *length = 1;
     if (lead < 0x80) return lead;
-    unsigned count;
-    long point, least;
-    if (lead >= 0xC0 && lead < 0xE0) count = 2, point = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead < 0xF0) count = 3, point = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead < 0xF5) count = 4, point = lead & 0x07, least = 0x10000;
-    else return UTF_INVALID;
+    // The sequence's length, the lead's bits, and the least code point that needs that length.
+    static const struct { unsigned char first, last, count, bits; long least; } FORMS[] = {
+        {0xC0, 0xDF, 2, 0x1F, 0x80}, {0xE0, 0xEF, 3, 0x0F, 0x800}, {0xF0, 0xF4, 4, 0x07, 0x10000}};
+    unsigned form = 0;
+    while (form < 3 && !(lead >= FORMS[form].first && lead <= FORMS[form].last)) ++form;
+    if (form == 3) return UTF_INVALID;
+    unsigned count = FORMS[form].count;
+    long point = lead & FORMS[form].bits, least = FORMS[form].least;
     if (count > available) return UTF_INVALID;
     for (unsigned i = 1; i < count; ++i) {
         if (!isContinuation(text[i])) return UTF_INVALID;
