@@ -11,6 +11,7 @@
 #include "volumes.h"
 #include "../base/program_state.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
 
 const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 const int DATA_READ_ERROR = 2;
@@ -27,13 +28,13 @@ void dropReadAhead()
 }
 
 // One read of up to IO_CHUNK_SIZE bytes into the empty read-ahead. Returns
-// the bytes got: fewer than asked only at the file's end; HFILE_ERROR when
+// the bytes got: fewer than asked only at the file's end; IO_FAILED when
 // the read failed.
 static UINT fillReadAhead()
 {
-    UINT got = _lread(archiveInput.file, archiveInput.buffer, IO_CHUNK_SIZE);
+    UINT got = static_cast<UINT>(readFromFile(archiveInput.file, archiveInput.buffer, IO_CHUNK_SIZE));
     readPoint = archiveInput.buffer;
-    readAhead = got == static_cast<UINT>(HFILE_ERROR) ? 0 : got;
+    readAhead = got == static_cast<UINT>(IO_FAILED) ? 0 : got;
     return got;
 }
 
@@ -53,7 +54,7 @@ bool readArchiveBytes(void* destination, unsigned count)
     while (count > 0) {
         if (readAhead == 0) {
             UINT got = fillReadAhead();
-            if (got == 0 || got == static_cast<UINT>(HFILE_ERROR)) return false;
+            if (got == 0 || got == static_cast<UINT>(IO_FAILED)) return false;
         }
         unsigned piece = takeReadAhead(to, count);
         to += piece;
@@ -77,18 +78,18 @@ void skipArchive(uint32_t count)
     // A real jump: past everything read ahead, on from the file's position.
     count -= readAhead;
     readAhead = 0;
-    // _llseek moves by a signed distance. A skip too far for it could only
+    // A seek moves by a signed distance. A skip too far for it could only
     // end beyond the end of the file anyway, and must never turn into a
     // move backwards: it goes to the end, where the next read comes up
     // short as after any skip past the end.
-    if (count > LONGEST_RELATIVE_SEEK) _llseek(archiveInput.file, 0, FILE_END);
-    else _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
+    if (count > LONGEST_RELATIVE_SEEK) seekFile(archiveInput.file, 0, FS_FROM_END);
+    else seekFile(archiveInput.file, static_cast<FilePosition>(count), FS_FROM_CURRENT);
 }
 
 bool seekArchive(uint32_t offset)
 {
     readAhead = 0;
-    return static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) == offset;
+    return static_cast<uint32_t>(seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START)) == offset;
 }
 
 // Makes sure the read-ahead holds bytes of the entry's data. The file ends
@@ -100,11 +101,11 @@ static bool haveEntryBytes()
 {
     if (readAhead > 0) return true;
     UINT got = fillReadAhead();
-    if (got > 0 && got != static_cast<UINT>(HFILE_ERROR)) return true;
-    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
+    if (got > 0 && got != static_cast<UINT>(IO_FAILED)) return true;
+    if (!spannedArchive || got == static_cast<UINT>(IO_FAILED)) readError(DATA_READ_ERROR);
     switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
     got = fillReadAhead();
-    if (got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
+    if (got == static_cast<UINT>(IO_FAILED)) readError(DATA_READ_ERROR);
     return got > 0;
 }
 

@@ -8,13 +8,20 @@ packages=(
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
   pkg-config zlib1g-dev libz-mingw-w64-dev libdeflate-dev libgtest-dev
+  liblzma-dev         # the independent LZMA encoder and decoder the LZMA tests, fuzzer and benchmark compare against
   libzip-dev          # an independent zip reader and writer for the tests, not used by the builder
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
   nsis strace
-  locales             # the translated dialogs run under their own code pages
+  locales             # the tests run Wine under the code pages of these locales
+  fonts-wqy-microhei  # CJK glyphs for Japanese names and the Japanese, Chinese and Korean dialogs
 )
+
+# Wine takes its ANSI code page from LANG (1252, 1251, 932 ...): the names
+# tests run under the first three, each translated dialog under its own.
+test_locales=(en_US.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 es_ES.UTF-8 it_IT.UTF-8
+              pt_BR.UTF-8 nl_NL.UTF-8 pl_PL.UTF-8 zh_CN.UTF-8 ko_KR.UTF-8 tr_TR.UTF-8)
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
 
@@ -40,19 +47,13 @@ elif [ -n "${need_update:-}" ]; then
 fi
 echo "setup: all packages present"
 
-# A font with Japanese, Chinese and Korean letters for the translated dialogs
-# under Wine, unpacked from its package but not installed: among the system's
-# fonts, fontconfig would offer it to every Wine prefix and change the fonts
-# other tests get. The languages test puts it into a prefix of its own.
-if [ ! -f /opt/brixel-fonts/wqy-microhei.ttc ]; then
-  work=$(mktemp -d)
-  (cd "$work" && apt-get download -q fonts-wqy-microhei && dpkg-deb -x fonts-wqy-microhei_*.deb unpacked)
-  $SUDO mkdir -p /opt/brixel-fonts
-  $SUDO cp "$work/unpacked/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" /opt/brixel-fonts/
-  rm -rf "$work"
-fi
-
-# The locales the translated self-extractors run under (LANG=ja_JP.UTF-8 ...).
-for l in de_DE fr_FR es_ES it_IT pt_BR nl_NL pl_PL ru_RU ja_JP zh_CN ko_KR tr_TR; do
-  locale -a | grep -qix "$l.utf8" || $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8"
+for l in "${test_locales[@]}"; do
+  if ! locale -a | grep -qix "${l/UTF-8/utf8}"; then
+    grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    need_locales=1
+  fi
 done
+if [ -n "${need_locales:-}" ]; then
+  $SUDO locale-gen --keep-existing
+fi
+echo "setup: locales ${test_locales[*]} present"

@@ -10,13 +10,14 @@
 #include "../extract/signatures.h"
 #include "../extract/volumes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
 
 extern volatile StubHeader stubHeader;
 
 void openOwnFile()
 {
-    archiveInput.file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_WRITE);
-    if (archiveInput.file == HFILE_ERROR) {
+    archiveInput.file = openFile(ownPath, FS_READ_DENY_WRITE);
+    if (archiveInput.file == FILE_FAILED) {
         archiveInput.file = NO_FILE;
         reportHeaderCorrupt();
     }
@@ -39,8 +40,8 @@ void verifyStubChecksum(uint32_t length, uint32_t expected)
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     unsigned char* block = handle ? static_cast<unsigned char*>(GlobalLock(handle)) : 0;
     if (!block) reportHeaderCorrupt();
-    if (_llseek(archiveInput.file, 0, FILE_BEGIN) != 0 || length == 0) reportHeaderCorrupt();
-    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+    if (seekFile(archiveInput.file, 0, FS_FROM_START) != 0 || length == 0) reportHeaderCorrupt();
+    if (readFromFile(archiveInput.file, block, length) != static_cast<int>(length)) reportHeaderCorrupt();
 
     uint32_t magicAt = findMagic(block, length);
     if (magicAt == length) reportHeaderCorrupt();
@@ -80,9 +81,10 @@ void readSettingsBlock()
     if (spannedArchive) switchToDisk(1, true);
 
     static char block[SETTINGS_BLOCK_MAX];
-    if (_llseek(archiveInput.file, settingsOffset, FILE_BEGIN) != static_cast<LONG>(settingsOffset))
+    if (seekFile(archiveInput.file, static_cast<FilePosition>(settingsOffset), FS_FROM_START) !=
+        static_cast<FilePosition>(settingsOffset))
         reportHeaderCorrupt();
-    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+    if (readFromFile(archiveInput.file, block, length) != static_cast<int>(length)) reportHeaderCorrupt();
 
     char* message = reinterpret_cast<char*>(LocalAlloc(LMEM_ZEROINIT, STARTUP_TEXT_SIZE));
     if (!message) reportHeaderCorrupt();
@@ -97,8 +99,9 @@ void verifyEndRecord()
 {
     uint32_t offset = stubHeader.endRecordOffset;
     unsigned char bytes[SIGNATURE_SIZE];
-    if (_llseek(archiveInput.file, offset, FILE_BEGIN) != static_cast<LONG>(offset) ||
-        _lread(archiveInput.file, bytes, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
+    if (seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START) !=
+            static_cast<FilePosition>(offset) ||
+        readFromFile(archiveInput.file, bytes, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
         !isSignature(bytes, SIGNATURE_END_RECORD))
         showMessageAndUnwind(catalogueEntry(MSG_DAMAGED));
 }
@@ -108,19 +111,19 @@ bool verifyEntryPoint()
     unsigned char* headers = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, PE_HEADERS_SIZE));
     if (!headers) return false;
     bool matches = false;
-    HFILE file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_NONE);
-    if (file != HFILE_ERROR) {
+    FileHandle file = openFile(ownPath, FS_READ_SHARED);
+    if (file != FILE_FAILED) {
         uint32_t lfanew = 0;
         uint32_t entryPoint = 0;
-        if (_lread(file, headers, 64) == 64) {
+        if (readFromFile(file, headers, 64) == 64) {
             copyBytes(&lfanew, headers + DOS_LFANEW_OFFSET, 4);
-            if (_llseek(file, lfanew, FILE_BEGIN) == static_cast<LONG>(lfanew) &&
-                _lread(file, headers, PE_HEADERS_SIZE) == PE_HEADERS_SIZE) {
+            if (seekFile(file, static_cast<FilePosition>(lfanew), FS_FROM_START) == static_cast<FilePosition>(lfanew) &&
+                readFromFile(file, headers, PE_HEADERS_SIZE) == PE_HEADERS_SIZE) {
                 copyBytes(&entryPoint, headers + PE_ENTRY_POINT_OFFSET, 4);
                 matches = entryPoint == stubHeader.entryPointRva;
             }
         }
-        _lclose(file);
+        closeFile(file);
     }
     LocalFree(reinterpret_cast<HLOCAL>(headers));
     return matches;

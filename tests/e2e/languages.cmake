@@ -1,7 +1,6 @@
 # The self-extractor in each shipped language, under a locale of its own,
 # read back through the driver and measured for clipped texts. It runs in a
-# Wine prefix of its own: only there does the CJK font of scripts/setup.sh
-# go, so that the fonts the other tests get stay as they are.
+# Wine prefix of its own, whose resolution and reported version it changes.
 set(LANGUAGES_WINE_DIR ${CMAKE_BINARY_DIR}/wine-languages)
 add_test(NAME languages
   COMMAND bash ${WINE_ENV_SCRIPT} -d ${LANGUAGES_WINE_DIR} session

@@ -5,16 +5,15 @@ dots per inch, and so does the password prompt; a publisher's texts file is show
 takes the user's language, else English; a language the code page cannot
 show falls back to English; screenshots of the dialog and a box in German,
 Japanese and Russian at each resolution are kept as artifacts and checked
-against the measures. The test has a Wine prefix of its own, with a CJK font."""
+against the measures. The CJK font scripts/setup.sh installs must draw letters."""
 
 import os
-import shutil
 import tempfile
 
 from dialog_support import (ARTIFACTS, BOX, CLOSE, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT, SAMPLE,
                             UNZIP, make_sfx, main_window, set_resolution, text_lines)
 from screen_text import as_boxes, ink, read_bmp, same_text
-from wine_harness import bmp_to_png, driver, prefix, run_cases, start, win_path
+from wine_harness import bmp_to_png, driver, run_cases, start, win_path
 
 LANGUAGES = os.path.join(ROOT, "catalogue", "languages")
 # Each shipped language and a locale whose code page holds it.
@@ -38,16 +37,12 @@ DEFAULT_CHARSET = 1
 ENGLISH = {"introduction": "To unzip all files in %s to the specified folder press the Unzip button.",
            "main.unzip": "&Unzip"}
 NAME = "setup.exe"
-# Unpacked by scripts/setup.sh; this test's prefix is the only one that gets it.
-CJK_FONT = "/opt/brixel-fonts/wqy-microhei.ttc"
 SHIFTJIS_CHARSET = 128
 
 
-def install_cjk_font():
-    """Japanese, Chinese and Korean letters for this prefix, checked to be
-    drawn as letters, not as the empty boxes of a font without them."""
-    assert os.path.exists(CJK_FONT), "no %s: run scripts/setup.sh" % CJK_FONT
-    shutil.copy(CJK_FONT, os.path.join(prefix(), "drive_c", "windows", "Fonts"))
+def check_cjk_font():
+    """Japanese, Chinese and Korean letters (the font scripts/setup.sh installs),
+    checked to be drawn as letters, not as the empty boxes of a font without them."""
     os.makedirs(ARTIFACTS, exist_ok=True)
     bmp = os.path.join(ARTIFACTS, "language_cjk_font.bmp")
     seen = driver("render-text", "MS Shell Dlg", SHIFTJIS_CHARSET, 16, "展開先フォルダー", win_path(bmp))
@@ -243,7 +238,7 @@ def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
     assert not problems, problems
 
 
-install_cjk_font()
+check_cjk_font()
 run_cases(every_language_shows_its_own_texts_unclipped, the_password_prompt_and_a_texts_file_speak_too,
           auto_takes_the_users_language_else_english,
           german_japanese_and_russian_fit_at_96_120_and_144_dpi)

@@ -15,14 +15,13 @@ import zipfile
 
 from extract_support import Workspace, tool, unzip_reference
 from password_support import answer_prompt
-from span_support import (EXE, IDOK, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe,
-                          write_input)
+from span_support import (EXE, IDOK, SECOND, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe,
+                          set_prefix, write_input)
 from wine_harness import ROOT, bin_path, compare_trees, prefix, run_cases, start, wine_environment, win_path
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 PASSWORD = "Geheimnis 42"
 FILE_TIME = 1700000000  # 2023-11-14, the same on every run
-SPAN_SIZE = 50000       # disk 1 holds the stub and the first entry, the rest runs over two more
 
 
 class Built:
@@ -216,9 +215,11 @@ def password_folder_builds_as_on_linux():
 def span_set_builds_as_on_linux():
     with Workspace("winbuild-span") as work:
         archive, _ = write_input(work.path)
-        disks = make_set(work.path, archive, size=SPAN_SIZE)
+        # Disk 1 holds the stub, the first entry and half the second, whatever the stub's size.
+        span_size = set_prefix(work.path, archive) + len(SECOND[1]) // 2
+        disks = make_set(work.path, archive, size=span_size)
         windows_set = work("windows", "set")
-        built = windows_mksfx("--span", SPAN_SIZE, "-o", win_path(os.path.join(windows_set, EXE)), win_path(archive))
+        built = windows_mksfx("--span", span_size, "-o", win_path(os.path.join(windows_set, EXE)), win_path(archive))
         assert built.code == 0, built.err
         windows_disks = [os.path.join(windows_set, "disk%d" % (i + 1)) for i in range(len(disks))]
         assert built.out.splitlines() == ['%s: label "%s"' % (win_path(d), label(i + 1))
@@ -257,7 +258,7 @@ def bad_input_fails_with_a_message_and_no_output():
             ("a file that is no zip", [damaged], "no end of central directory record"),
             ("a hostile zip", [work("hostile", hostile)], "entry"),
             # Refused after the folder is zipped into a temporary file.
-            ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
+            ("a name --codepage 1252 cannot hold", ["--codepage", "1252", greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
             # iconv and Windows convert these differently: both builders refuse them alike.
             ("UTF-8 as the code page", ["--codepage", "65001", greek], "65001 is not an ANSI code page"),

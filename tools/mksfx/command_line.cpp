@@ -43,8 +43,13 @@ static const char USAGE[] =
     "                        most 254 bytes\n"
     "  --zipcrypto           with --password: zip's traditional, weak cipher instead\n"
     "  --codepage N          the Windows code page of the target systems (default\n"
-    "                        1252): names stored as UTF-8, every name of a folder,\n"
-    "                        and the --password, are converted to it\n"
+    "                        1252), in which the --password is taken. Given, it\n"
+    "                        converts every UTF-8 name and every name of a folder\n"
+    "                        to it: for Windows 95, 98 and Me, which cannot unzip\n"
+    "                        a name outside their code page, and very old zip\n"
+    "                        readers. Without it, names beyond ASCII are stored as\n"
+    "                        UTF-8 (bit 11), which the stub unzips as they are on\n"
+    "                        the NT family under every code page\n"
     "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
     "                        images of 256 pixels included\n"
     "  --file-version A.B.C.D\n"
@@ -230,7 +235,10 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
         else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
         else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
-        else if (takeValue(argc, argv, i, "--codepage", value)) options.codePage = parseCodePage(value);
+        else if (takeValue(argc, argv, i, "--codepage", value)) {
+            options.codePage = parseCodePage(value);
+            options.namesInCodePage = true;
+        }
         else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
         else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
         else options.input = arg;

@@ -22,7 +22,8 @@ struct BuildOptions {
     bool zipCrypto = false;  // with a password: the traditional cipher instead of AES-256
     std::string runCommand;        // --run: checked against the archive, then stored
     std::string silentRunCommand;  // --silent-run
-    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
+    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of the target systems
+    bool namesInCodePage = false;            // --codepage: every name converted to codePage
     StubIdentity identity;                   // icon, version information, manifest level
     LanguageChoice language;                 // --language, --languages, --texts
 };
