@@ -41,6 +41,13 @@ bool toSystemPath(const char* utf8, SystemText& text)
     return true;
 }
 
+bool showsExactly(const WCHAR* wide, int count)
+{
+    if (wideCalls) return true;
+    SystemText shown;
+    return count < static_cast<int>(SYSTEM_TEXT_UNITS) && wideToAnsiExactly(wide, count, shown.ansi, sizeof shown.ansi);
+}
+
 void toShownText(const char* utf8, SystemText& text)
 {
     unsigned length = textLength(utf8);

@@ -28,6 +28,10 @@ bool usesWideCalls();
 // (a best fit, such as a fullwidth '\' becoming '\', is refused too) give false.
 bool toSystemPath(const char* utf8, SystemText& text);
 
+// Whether a text shows as it is: always on the NT family; on Windows 9x when
+// the ANSI code page holds each of its count units exactly.
+bool showsExactly(const WCHAR* wide, int count);
+
 // A text only to be shown: never refused; what cannot be shown becomes a
 // replacement character, and an over-long text is cut.
 void toShownText(const char* utf8, SystemText& text);

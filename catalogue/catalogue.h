@@ -70,7 +70,8 @@ extern const uint32_t* catalogueOffsets;
 extern const unsigned char* passwordTemplateStream;
 extern unsigned passwordTemplateStreamLength;
 
-// Entry 0 to 51: a NUL-terminated ANSI text; 52: the main dialog template.
+// Entry 0 to 51: a NUL-terminated UTF-8 text, shown through the window texts;
+// 52: the main dialog template.
 // The number is not validated: callers pass constants.
 inline const char* catalogueEntry(unsigned number)
 {

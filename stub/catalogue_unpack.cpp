@@ -5,6 +5,8 @@
 #include "../decode/inflate.h"
 #include "../base/recovery.h"
 #include "../base/bytes.h"
+#include "../base/system_text.h"
+#include "../base/utf8.h"
 
 const unsigned char CATALOGUE_GUARD_1 = 0xDE;
 const unsigned char CATALOGUE_GUARD_2 = 0xAD;
@@ -52,7 +54,8 @@ static void unpackBuiltIn()
 {
     unsigned char* work = unpackWork(packedCatalogue, packedCatalogueLength, CATALOGUE_LIMIT);
     if (!work) reportHeaderCorrupt();
-    // Only the texts: the template's strings are UTF-16.
+    // Only the texts: the template's strings are UTF-16. The packer takes only
+    // printable ASCII for them, the same in the OEM and ANSI code pages and UTF-8.
     LPSTR texts = reinterpret_cast<LPSTR>(work);
     OemToCharBuffA(texts, texts, catalogueIndex[MSG_MAIN_TEMPLATE]);
     bool kept = keepCatalogue(work, CATALOGUE_BUFFER_SIZE);
@@ -72,27 +75,46 @@ static LANGID userLanguage()
     return uiLanguage ? uiLanguage() : GetUserDefaultLangID();
 }
 
-// The ANSI bytes of the UTF-16 texts in the system's code page, written to
-// `out` when it is not null; 0 when a text has a character the code page
-// cannot show.
+// The UTF-16 text `number` of an unpacked translated catalogue.
+static const WCHAR* translatedText(const unsigned char* work, const LanguageRecord& record, unsigned number)
+{
+    return reinterpret_cast<const WCHAR*>(work + record.index[number]);
+}
+
+// Room for the texts as UTF-8 (three bytes a unit at most, and each
+// terminator); 0 when the system cannot show one of them as it is (Windows
+// 9x whose code page lacks a character).
+static unsigned convertedRoom(const unsigned char* work, const LanguageRecord& record)
+{
+    unsigned room = 0;
+    for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number) {
+        const WCHAR* text = translatedText(work, record, number);
+        int units = lstrlenW(text);
+        if (!showsExactly(text, units)) return 0;
+        room += 3 * static_cast<unsigned>(units) + 1;
+    }
+    return room;
+}
+
+// The texts as UTF-8, as every text inside the stub is, into `out`; their
+// bytes, or 0 when one of them does not convert (a lone surrogate).
 static unsigned convertTexts(const unsigned char* work, const LanguageRecord& record, char* out, unsigned room)
 {
     unsigned used = 0;
     for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number) {
-        LPCWSTR text = reinterpret_cast<LPCWSTR>(work + record.index[number]);
-        BOOL lost = FALSE;
-        int length = WideCharToMultiByte(CP_ACP, 0, text, -1, out ? out + used : 0, out ? room - used : 0, 0, &lost);
-        if (length <= 0 || lost) return 0;
+        const WCHAR* text = translatedText(work, record, number);
+        int length = utf16ToUtf8(text, static_cast<unsigned>(lstrlenW(text)), out + used, room - used - 1);
+        if (length == UTF_INVALID) return 0;
         languageOffsets[number] = used;
-        used += static_cast<unsigned>(length);
+        used += static_cast<unsigned>(length) + 1;  // the block is zero-filled: the terminator is there
     }
     languageOffsets[MSG_MAIN_TEMPLATE] = used;
     return used;
 }
 
-// Unpacks the chosen language; false, leaving English, when the code page
-// cannot show it. A record or stream that does not hold together reports
-// header corruption like a damaged built-in catalogue.
+// Unpacks the chosen language; false, leaving English, when the system cannot
+// show it. A record or stream that does not hold together reports header
+// corruption like a damaged built-in catalogue.
 static bool unpackLanguage(const unsigned char* pack, DWORD size, const LanguageRecord& record)
 {
     if (!languageRecordFits(record, size)) reportHeaderCorrupt();
@@ -103,20 +125,17 @@ static bool unpackLanguage(const unsigned char* pack, DWORD size, const Language
         LocalFree(work);
         reportHeaderCorrupt();
     }
-    unsigned textBytes = convertTexts(work, record, 0, 0);
-    if (!textBytes) {
-        LocalFree(work);
-        return false;
-    }
-    unsigned total = textBytes + MAIN_TEMPLATE_COPY_SIZE;
-    char* converted = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, total));
-    bool kept = converted && convertTexts(work, record, converted, textBytes) == textBytes;
-    if (kept) {
+    unsigned room = convertedRoom(work, record);
+    char* converted = room ? static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, room + MAIN_TEMPLATE_COPY_SIZE)) : 0;
+    unsigned textBytes = converted ? convertTexts(work, record, converted, room) : 0;
+    bool kept = false;
+    if (textBytes) {
         copyBytes(converted + textBytes, work + record.index[MSG_MAIN_TEMPLATE], MAIN_TEMPLATE_COPY_SIZE);
-        kept = keepCatalogue(reinterpret_cast<unsigned char*>(converted), total);
+        kept = keepCatalogue(reinterpret_cast<unsigned char*>(converted), textBytes + MAIN_TEMPLATE_COPY_SIZE);
     }
     if (converted) LocalFree(converted);
     LocalFree(work);
+    if (!room) return false;
     if (!kept) reportHeaderCorrupt();
     catalogueOffsets = languageOffsets;
     passwordTemplateStream = pack + record.passwordOffset;

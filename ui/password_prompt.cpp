@@ -9,6 +9,7 @@
 #include "../base/bytes.h"
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
+#include "../base/window_text.h"
 
 const int ID_PASSWORD_FIELD = 402;
 const unsigned PASSWORD_FIELD_SIZE = 255;  // 254 characters and the terminator
@@ -94,8 +95,7 @@ static INT_PTR showPrompt(HWND owner, const unsigned char* unpacked)
     INT_PTR result = 0;
     if (copy) {
         copyBytes(copy, unpacked, PASSWORD_TEMPLATE_SIZE);
-        result = DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(copy), owner,
-                                         passwordDialogProc, 0);
+        result = runDialog(instance, copy, owner, passwordDialogProc, 0);
         GlobalUnlock(handle);
     }
     if (handle) GlobalFree(handle);
@@ -111,6 +111,6 @@ int askPassword(HWND owner)
     INT_PTR result = showPrompt(owner, unpacked);
     entryOutput.cursor = 0;
     LocalFree(reinterpret_cast<HLOCAL>(unpacked));
-    // A failed DialogBoxIndirectParamA gives -1, whose low byte lets the run start.
+    // A dialog that fails to show gives -1, whose low byte lets the run start.
     return static_cast<unsigned char>(result) ? 1 : 0;
 }

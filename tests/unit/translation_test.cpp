@@ -67,6 +67,13 @@ struct Refusal {
     const char* message;
 };
 
+// "%d" and 80 CJK characters of three bytes each.
+const std::string FORMATTED_TOO_LONG = [] {
+    std::string text = "%d";
+    for (int i = 0; i < 80; ++i) text += "\xE5\xB1\x95";
+    return text;
+}();
+
 const Refusal REFUSALS[] = {
     {"an unknown key", nullptr, nullptr, "main.cancel=Abbrechen", "end", "unknown key 'main.cancel'"},
     {"a missing key", "help", nullptr, nullptr, "own.txt:", "missing keys: help"},
@@ -80,9 +87,11 @@ const Refusal REFUSALS[] = {
     {"a line without '='", nullptr, nullptr, "just words", "end", "KEY=TEXT expected"},
     {"bytes that are not UTF-8", "no_folder", "Kein Ordner \xFF", nullptr, "line", "not UTF-8"},
     {"an unknown escape", "no_folder", "Kein\\tOrdner", nullptr, "line", "unknown escape \\t"},
-    {"a text too long for the stub's buffer", "files_unzipped",
-     "%d files unzipped successfully, and this text goes on and on and on and on and on and on and on and on and on "
-     "and on and on.", nullptr, "line", "the stub takes at most 120"},
+    // 82 characters, but 242 bytes in UTF-8, as the stub holds it: too long for its 300-byte line.
+    {"a message too long for the stub's buffer", "files_unzipped", FORMATTED_TOO_LONG.c_str(), nullptr, "line",
+     "files_unzipped has 242 bytes in UTF-8; the stub takes at most 240"},
+    {"a label too long for its control", "main.close", "&Schlie\xC3\x9F" "en und dann noch sehr viel mehr Text als hineinpasst!",
+     nullptr, "line", "main.close has 61 characters; the stub takes at most 60"},
     {"two buttons on one key", "main.close", "&Entpacken beenden", nullptr, "line",
      "accelerator is main.unzip's too"},
     {"a button without its key", "main.help", "Hilfe", nullptr, "line", "needs exactly one accelerator"},

@@ -3,15 +3,18 @@
 #include "messages.h"
 #include "catalogue/language_pack.h"
 
-// Most texts are shown as they are; three are formatted unbounded into 300
-// and 500-byte buffers, so a DBCS text of 120 units (240 bytes) and its
-// numbers must fit there. The introduction and the help are formatted with
-// the file's name, cut to what their 300 and 500-byte buffers leave: their
-// limits leave room for a name in a single-byte code page.
+// The stub holds the messages in UTF-8, so their limits count its bytes (a
+// CJK character takes three); the dialogs' texts are UTF-16 in the
+// templates and count units. Most messages are shown as they are; three are
+// formatted unbounded into 300 and 500-byte buffers, so a text of 240 bytes
+// and its numbers must fit there. The introduction and the help are
+// formatted with the file's name, cut to what their 300 and 500-byte buffers
+// leave: their limits leave room for a name.
 const unsigned TEXT_LONGEST = 450;
-const unsigned FORMATTED_LONGEST = 120;
+const unsigned FORMATTED_LONGEST = 240;
 const unsigned INTRODUCTION_LONGEST = 200;
-const unsigned HELP_LONGEST = 400;
+const unsigned HELP_LONGEST = 480;
+const unsigned TITLE_LONGEST = 180;
 const unsigned LABEL_LONGEST = 60;
 const unsigned FACE_LONGEST = 31;  // LF_FACESIZE less the terminator
 
@@ -23,7 +26,7 @@ const TextKey TEXT_KEYS[] = {
     {"wrong_disk", PLACE_MESSAGE, MSG_WRONG_DISK, FORMATTED_LONGEST},
     {"no_password", PLACE_MESSAGE, MSG_NO_PASSWORD, TEXT_LONGEST},
     {"wrong_password", PLACE_MESSAGE, MSG_WRONG_PASSWORD, TEXT_LONGEST},
-    {"setup_title", PLACE_MESSAGE, MSG_SETUP, LABEL_LONGEST},
+    {"setup_title", PLACE_MESSAGE, MSG_SETUP, TITLE_LONGEST},
     {"windows_too_old", PLACE_MESSAGE, MSG_WINDOWS_TOO_OLD, TEXT_LONGEST},
     {"abort_question", PLACE_MESSAGE, MSG_ABORT_QUESTION, TEXT_LONGEST},
     {"unzip_aborted", PLACE_MESSAGE, MSG_UNZIP_ABORTED, TEXT_LONGEST},
@@ -50,7 +53,7 @@ const TextKey TEXT_KEYS[] = {
     {"left_behind", PLACE_MESSAGE, MSG_LEFT_BEHIND, TEXT_LONGEST},
     {"browse_title", PLACE_MESSAGE, MSG_BROWSE_TITLE, TEXT_LONGEST},
     {"name_too_long", PLACE_MESSAGE, MSG_NAME_TOO_LONG, TEXT_LONGEST},
-    {"this_file", PLACE_MESSAGE, MSG_THIS_FILE, LABEL_LONGEST},
+    {"this_file", PLACE_MESSAGE, MSG_THIS_FILE, TITLE_LONGEST},
     {"main.folder_label", PLACE_MAIN_ITEM, 105, LABEL_LONGEST},
     {"main.browse", PLACE_MAIN_ITEM, 115, LABEL_LONGEST},
     {"main.overwrite", PLACE_MAIN_ITEM, 102, LABEL_LONGEST},
@@ -230,7 +233,10 @@ static void checkTranslatedText(const TextKey& key, const std::string& text, con
                                 const std::string& where)
 {
     std::u16string units = utf16FromUtf8(text, where);
-    if (units.size() > key.longest)
+    if (key.place == PLACE_MESSAGE && text.size() > key.longest)
+        failAt(where, std::string(key.key) + " has " + std::to_string(text.size())
+                          + " bytes in UTF-8; the stub takes at most " + std::to_string(key.longest));
+    if (key.place != PLACE_MESSAGE && units.size() > key.longest)
         failAt(where, std::string(key.key) + " has " + std::to_string(units.size())
                           + " characters; the stub takes at most " + std::to_string(key.longest));
     if (key.place == PLACE_FONT_SIZE) {

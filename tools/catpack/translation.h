@@ -25,7 +25,7 @@ struct TextKey {
     const char* key;
     TextPlace place;
     unsigned number;
-    unsigned longest;       // UTF-16 code units the stub's buffers take for it
+    unsigned longest;       // a message's UTF-8 bytes, else UTF-16 units, the stub takes
 };
 
 extern const TextKey TEXT_KEYS[];
