@@ -1,19 +1,21 @@
 """The self-extractor in the user's language, under Wine: each shipped
 language shows its own texts in the main dialog and in a message box, under
 a locale whose code page holds it, with no text clipped at 96, 120 and 144
-dots per inch, and so does the password prompt; a publisher's texts file is shown as written; --language auto
-takes the user's language, else English; a language the code page cannot
-show falls back to English; screenshots of the dialog and a box in German,
+dots per inch, and so does the password prompt, under a code page that
+cannot hold it (the NT family shows every language through the W calls); a
+publisher's texts file is shown as written; --language auto takes the
+user's language, else English; under Windows 95 a language the code page
+cannot hold falls back to English; screenshots of the dialog and a box in German,
 Japanese and Russian at each resolution are kept as artifacts and checked
 against the measures. The CJK font scripts/setup.sh installs must draw letters."""
 
 import os
 import tempfile
 
-from dialog_support import (ARTIFACTS, BOX, CLOSE, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT, SAMPLE,
-                            UNZIP, make_sfx, main_window, set_resolution, text_lines)
+from dialog_support import (ARTIFACTS, BOX, CLOSE, FOLDER, IDOK, INTRODUCTION, MESSAGE_TEXT, PROGRAM_TITLE, ROOT,
+                            SAMPLE, STATUS, UNZIP, make_sfx, main_window, set_resolution, text_lines)
 from screen_text import as_boxes, ink, read_bmp, same_text
-from wine_harness import bmp_to_png, driver, run_cases, start, win_path
+from wine_harness import bmp_to_png, code_page_of, driver, run, run_cases, set_windows_version, start, win_path
 
 LANGUAGES = os.path.join(ROOT, "catalogue", "languages")
 # Each shipped language and a locale whose code page holds it.
@@ -29,15 +31,34 @@ FOLDER_LABEL, OVERWRITE, ABOUT = 105, 102, 112
 # The password prompt's texts and their keys.
 PROMPT_TEXTS = {401: "password.prompt", 1: "password.ok", 2: "password.cancel"}
 PROMPT_LINES, PROMPT_CANCEL = 401, 2
-# Under a code page of these, start-up gives the introduction line a font of
-# its own: "Helv", 14 pixels high, in the Shift-JIS character set.
-SUBSTITUTE_FONT_LANGUAGES = ("ja", "zh-CN", "ko")
+# Under the code page of these, start-up gives the introduction line a font
+# of its own: "Helv", 14 pixels high, in the Shift-JIS character set.
+SUBSTITUTE_FONT_LOCALES = ("ja_JP.UTF-8", "zh_CN.UTF-8", "ko_KR.UTF-8")
 SUBSTITUTE_FONT = ("Helv", 128, 14)
 DEFAULT_CHARSET = 1
 ENGLISH = {"introduction": "To unzip all files in %s to the specified folder press the Unzip button.",
            "main.unzip": "&Unzip"}
 NAME = "setup.exe"
+SAMPLE_FILES = sum(len(names) for _, _, names in os.walk(SAMPLE))
 SHIFTJIS_CHARSET = 128
+SYSTEM_LINK = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink"
+CJK_FONT_LINK = "wqy-microhei.ttc,WenQuanYi Micro Hei"
+# A word of each language in letters only it has, drawn in the dialog's font
+# under a code page that cannot hold it.
+OWN_LETTERS = {"de": "Überschreiben", "ja": "展開先フォルダー", "ru": "Извлечь"}
+
+
+def link_cjk_font(locale):
+    """As on a Windows with East Asian support, the Latin faces the dialogs
+    and boxes are drawn in take the letters they lack from the CJK font, so
+    that a Japanese text shows under code page 1252 too. Wine writes its own
+    links again whenever the code page changes: they are set under `locale`,
+    the code page the next programs run under."""
+    with code_page_of(locale):
+        for face in ("Tahoma", "Microsoft Sans Serif", "MS Sans Serif"):
+            done = run("reg", "add", SYSTEM_LINK, "/v", face, "/t", "REG_MULTI_SZ", "/d", CJK_FONT_LINK, "/f",
+                       timeout=30)
+            assert done.code == 0, done
 
 
 def check_cjk_font():
@@ -83,12 +104,12 @@ def clipped(measures, dpi):
     return found
 
 
-def fonts_of(code, texts, dpi):
+def fonts_of(texts, dpi, locale):
     """The font of each measured control, as (face, character set, lfHeight):
-    the dialog's font at `dpi`, as the dialog manager asks for it."""
+    the dialog's font at `dpi`, as the dialog manager asks for it, under `locale`."""
     dialog_font = (texts["font.face"], DEFAULT_CHARSET, -int(int(texts["font.size"]) * dpi / 72 + 0.5))
     fonts = {id: dialog_font for id in [INTRODUCTION] + list(LABELS)}
-    if code in SUBSTITUTE_FONT_LANGUAGES:
+    if locale in SUBSTITUTE_FONT_LOCALES:
         fonts[INTRODUCTION] = SUBSTITUTE_FONT
     return fonts
 
@@ -131,15 +152,16 @@ def problems_in(seen, texts, dpi=96):
 
 def the_password_prompt_and_a_texts_file_speak_too():
     """An encrypted self-extractor asks for its password in the language, its
-    prompt unclipped; a publisher's texts file is shown as written."""
+    prompt unclipped, under a code page that cannot hold the language; a publisher's texts file is shown as written."""
     problems = []
     with tempfile.TemporaryDirectory(prefix="languages-prompt-") as folder:
-        for code in ("de", "ja", "ru"):
+        for code, locale in (("de", "ru_RU.UTF-8"), ("ja", "en_US.UTF-8"), ("ru", "en_US.UTF-8")):
             texts = texts_of(code)
             os.makedirs(os.path.join(folder, code))
             sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code, "--password", "geheim")
-            font = fonts_of(code, texts, 96)[1]
-            with start(sfx, locale=LOCALES[code]):
+            font = fonts_of(texts, 96, locale)[1]
+            link_cjk_font(locale)
+            with start(sfx, locale=locale):
                 seen = driver("wait-window", main_window(sfx), "click", UNZIP,
                               "wait-window", "=" + texts["password.title"], "dump",
                               "measure", PROMPT_LINES, *font, "click", PROMPT_CANCEL, "wait-gone")
@@ -177,7 +199,7 @@ def every_language_shows_its_own_texts_unclipped():
                     os.makedirs(os.path.join(folder, code), exist_ok=True)
                     sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
                     texts = texts_of(code)
-                    seen = show(sfx, locale, fonts_of(code, texts, dpi))
+                    seen = show(sfx, locale, fonts_of(texts, dpi, locale))
                     problems += [(code, dpi) + p for p in problems_in(seen, texts, dpi)]
         finally:
             set_resolution(None)
@@ -200,7 +222,7 @@ def auto_takes_the_users_language_else_english():
             (every, "sv_SE.UTF-8", english, "Swedish is not carried: English"),
             (two, "ja_JP.UTF-8", english, "only German and French carried: English"),
             (two, "fr_FR.UTF-8", texts_of("fr"), "French carried"),
-            (russian, "de_DE.UTF-8", english, "code page 1252 cannot show Russian: English"),
+            (russian, "de_DE.UTF-8", texts_of("ru"), "Russian through the W calls, whatever the code page"),
         ]
         for sfx, locale, texts, why in cases:
             with start(sfx, locale=locale) as program:
@@ -208,6 +230,73 @@ def auto_takes_the_users_language_else_english():
                 assert seen.code == 0, (why, seen)
                 assert program.wait(30) == 0
             assert seen.texts[INTRODUCTION] == texts["introduction"] % NAME, (why, seen.texts[INTRODUCTION])
+
+
+def drawn_as_letters(code, texts, locale):
+    """Whether the dialog's font, under `locale`, draws the letters of the
+    language, not the empty boxes a font draws for letters it lacks (as it
+    draws private-use characters)."""
+    face, charset, height = fonts_of(texts, 96, locale)[FOLDER_LABEL]
+    pictures = []
+    for what, text in (("letters", OWN_LETTERS[code]), ("missing", "\ue000" * len(OWN_LETTERS[code]))):
+        bmp = os.path.join(ARTIFACTS, "language_%s_%s_under_%s.bmp" % (code, what, locale.split(".")[0]))
+        with code_page_of(locale):
+            seen = driver("render-text", face, charset, -height, text, win_path(bmp))
+        assert seen.code == 0, seen
+        pictures.append(ink(read_bmp(bmp)))
+    letters, missing = pictures
+    return bool(letters) and not same_text(letters, missing)
+
+
+def nt_shows_a_language_under_any_code_page_9x_only_under_its_own():
+    """On the NT family the texts go through the W calls: German under code
+    page 1251, Japanese and Russian under 1252 show their own texts in the
+    dialog and the About box, unclipped and drawn as letters. Under Wine
+    reporting Windows 95 the texts go through the A calls: a code page that
+    cannot hold a language exactly gives English, its own code page the
+    language."""
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="languages-code-pages-") as folder:
+        built = {}
+        for code in ("de", "ja", "ru"):
+            os.makedirs(os.path.join(folder, code))
+            built[code] = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
+        for code, locale in (("de", "ru_RU.UTF-8"), ("ja", "en_US.UTF-8"), ("ru", "en_US.UTF-8")):
+            texts = texts_of(code)
+            link_cjk_font(locale)
+            shots = os.path.join(ARTIFACTS, "language_%s_under_%s" % (code, locale.split(".")[0]))
+            seen = show(built[code], locale, fonts_of(texts, 96, locale), shots)
+            problems += [(code, locale) + p for p in problems_in(seen, texts)]
+            if not drawn_as_letters(code, texts, locale):
+                problems.append((code, locale, "the dialog's font draws boxes"))
+            with start(built[code], locale=locale) as program:
+                seen = driver("wait-window", main_window(built[code]),
+                              "type", FOLDER, win_path(os.path.join(folder, code, "out")), "click", UNZIP,
+                              "wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone",
+                              "wait-window", main_window(built[code]), "text", STATUS, "click", CLOSE, "wait-gone")
+                assert seen.code == 0, (code, locale, seen)
+                assert program.wait(30) == 0
+            result = texts["files_unzipped"] % SAMPLE_FILES
+            if [seen.texts[MESSAGE_TEXT], seen.texts[STATUS]] != [result, result]:
+                problems.append((code, locale, "result", seen.texts, result))
+        try:
+            set_windows_version("win95")
+            for code, locale, shown in (("ru", "en_US.UTF-8", "en"), ("ja", "en_US.UTF-8", "en"),
+                                        ("de", "ru_RU.UTF-8", "en"), ("ru", "ru_RU.UTF-8", "ru")):
+                sfx = built[code]
+                with start(sfx, locale=locale) as program:
+                    seen = driver("wait-window", main_window(sfx), "text", INTRODUCTION, "text", UNZIP,
+                                  "click", CLOSE, "wait-gone")
+                    assert seen.code == 0, (code, locale, seen)
+                    assert program.wait(30) == 0
+                texts = ENGLISH if shown == "en" else texts_of(shown)
+                expected = [texts["introduction"] % NAME, texts["main.unzip"]]
+                if [seen.texts[INTRODUCTION], seen.texts[UNZIP]] != expected:
+                    problems.append(("win95", code, locale, seen.texts, expected))
+        finally:
+            set_windows_version(None)
+    assert not problems, problems
 
 
 def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
@@ -225,7 +314,7 @@ def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
                     sfx = make_sfx(os.path.join(folder, code, NAME), SAMPLE, "--language", code)
                     shots = os.path.join(ARTIFACTS, "language_%s_%d" % (code, dpi))
                     texts = texts_of(code)
-                    seen = show(sfx, LOCALES[code], fonts_of(code, texts, dpi), shots)
+                    seen = show(sfx, LOCALES[code], fonts_of(texts, dpi, LOCALES[code]), shots)
                     problems += [(code, dpi) + p for p in problems_in(seen, texts, dpi)]
                     _, one_line, wrapped, width, height, left, top = seen.measures[INTRODUCTION]
                     lines = text_lines(read_bmp(shots + "_dialog.bmp"), left, left + width, top, top + height)
@@ -241,4 +330,5 @@ def german_japanese_and_russian_fit_at_96_120_and_144_dpi():
 check_cjk_font()
 run_cases(every_language_shows_its_own_texts_unclipped, the_password_prompt_and_a_texts_file_speak_too,
           auto_takes_the_users_language_else_english,
+          nt_shows_a_language_under_any_code_page_9x_only_under_its_own,
           german_japanese_and_russian_fit_at_96_120_and_144_dpi)
