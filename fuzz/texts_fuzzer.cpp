@@ -44,7 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(std::string(error.what()).rfind("own.txt", 0) == 0);
         return 0;
     }
-    TranslatedCatalogue made = translateCatalogue(english(), translation);
+    TranslatedCatalogue made;
+    try {
+        made = translateCatalogue(english(), translation);
+    } catch (const SourceError& error) {
+        // Texts each within their limits may still make a template or a
+        // catalogue larger than the stub takes: refused as a whole.
+        std::string what = error.what();
+        check(what.rfind("password dialog: ", 0) == 0 || what.rfind("messages: ", 0) == 0);
+        return 0;
+    }
     check(made.unpacked.bytes.size() == made.unpacked.index[MSG_MAIN_TEMPLATE] + MAIN_TEMPLATE_COPY_SIZE);
     return 0;
 }
