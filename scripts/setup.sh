@@ -7,7 +7,7 @@ packages=(
   cmake g++ make python3
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
-  pkg-config zlib1g-dev libz-mingw-w64-dev libdeflate-dev libgtest-dev
+  pkg-config zlib1g-dev libz-mingw-w64-dev libdeflate-dev liblzma-dev libgtest-dev
   libzip-dev          # an independent zip reader and writer for the tests, not used by the builder
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl

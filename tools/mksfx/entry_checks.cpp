@@ -89,9 +89,9 @@ void checkEntry(const ZipEntry& entry, const LeadBytes& leadBytes)
     if (entry.gpFlags & (ZIP_FLAG_STRONG_ENCRYPTION | ZIP_FLAG_MASKED_HEADERS))
         throw refused(entry, "strong encryption is not supported; the stub unzips traditional zip encryption and AES");
     uint16_t method = entry.method == ZIP_METHOD_AES ? checkAesEntry(entry) : entry.method;
-    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED)
+    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED && method != ZIP_METHOD_LZMA)
         throw refused(entry, "compression method " + std::to_string(method) +
-                                 " is not supported (only 0 stored and 8 deflated)");
+                                 " is not supported (only 0 stored, 8 deflated and 14 LZMA)");
     // The stub reads the 12-byte encryption header of a file before any data,
     // and would fail at the user's end with a read error. (An AES entry's
     // salt, check value and code are checked above.)

@@ -2,7 +2,12 @@
 #include "build_error.h"
 #include "platform.h"
 #include "zip_writer.h"
+#include "worker_threads.h"
 #include <algorithm>
+#include <memory>
+
+// The most bytes of files packed in memory at once, besides the last file.
+const uint64_t PACK_BATCH_BYTES = uint64_t(128) << 20;
 
 // One file or folder below the input folder.
 struct FolderFile {
@@ -57,8 +62,24 @@ static bool fixedTime(DosTime& time)
     return true;
 }
 
+// The files of one batch, open, and packed together on the workers.
+struct PackBatch {
+    std::vector<std::unique_ptr<InputFile>> inputs;
+    std::vector<const InputFile*> files;
+    std::vector<PackedFile> packed;
+};
+
+static std::unique_ptr<InputFile> openFolderFile(const FolderFile& file)
+{
+    auto input = std::make_unique<InputFile>();
+    openInput(*input, file.path);
+    if (input->size > 0xFFFFFFFFu)
+        throw BuildError("the file " + file.path + " is 4 GiB or larger; zip without ZIP64 holds less");
+    return input;
+}
+
 void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncryption encryption,
-               const std::string& password)
+               const std::string& password, PackMethod method)
 {
     std::vector<FolderFile> files;
     listFolder(folder, "", files);
@@ -67,13 +88,41 @@ void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncry
 
     DosTime fixed;
     bool timeIsFixed = fixedTime(fixed);
+    unsigned workers = workerCount();
     std::unique_ptr<EntrySeal> seal = makeEntrySeal(encryption, password);
     ZipWriter writer;
     startZip(writer, zipPath);
-    for (const FolderFile& file : files) {
-        DosTime time = timeIsFixed ? fixed : dosTimeOf(localTimeOf(file.modified));
-        if (file.isFolder) addFolderEntry(writer, file.name, time);
-        else addFileEntry(writer, file.name, file.path, time, seal.get());
+    // Files in runs of at most PACK_BATCH_BYTES are packed together, then
+    // written in order; a file too large for memory is a run of its own.
+    for (size_t first = 0; first < files.size();) {
+        PackBatch batch;
+        uint64_t batchBytes = 0;
+        size_t end = first;
+        std::unique_ptr<InputFile> large;
+        for (; end < files.size() && batchBytes < PACK_BATCH_BYTES; ++end) {
+            if (files[end].isFolder) continue;
+            std::unique_ptr<InputFile> input = openFolderFile(files[end]);
+            if (input->size > PACK_IN_MEMORY_LIMIT) {
+                if (batch.files.empty()) {
+                    large = std::move(input);
+                    ++end;
+                }
+                break;
+            }
+            batchBytes += input->size;
+            batch.files.push_back(input.get());
+            batch.inputs.push_back(std::move(input));
+        }
+        packFiles(batch.files, method, workers, batch.packed);
+        size_t packedIndex = 0;
+        for (size_t i = first; i < end; ++i) {
+            const FolderFile& file = files[i];
+            DosTime time = timeIsFixed ? fixed : dosTimeOf(localTimeOf(file.modified));
+            if (file.isFolder) addFolderEntry(writer, file.name, time);
+            else if (large) addFileEntry(writer, file.name, time, streamedEntryData(*large, method), seal.get());
+            else addFileEntry(writer, file.name, time, entryDataOf(batch.packed[packedIndex++]), seal.get());
+        }
+        first = end;
     }
     finishZip(writer);
 }
