@@ -10,7 +10,8 @@ deflate data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
 points, and entries grafted from another archive; some cases take two
 damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile.
+the builder from archives of Info-ZIP zip and python zipfile, and from the
+folder itself.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -134,6 +135,8 @@ def make_goods(base):
         exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
         goods.append(Good(name, exe, reference))
+    # The builder's own folder zip: libdeflate's streams, and stored files.
+    goods.append(Good("folder", make_sfx(tree, os.path.join(base, "folder.exe"), "--overwrite"), files_under(tree)[0]))
     donor_zip = os.path.join(base, "donor.zip")
     with zipfile.ZipFile(donor_zip, "w", zipfile.ZIP_DEFLATED) as z:
         for name in DONOR_NAMES:
