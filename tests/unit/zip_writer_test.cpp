@@ -254,6 +254,40 @@ TEST_F(ZipWriterTest, SameBytesWhateverTheNumberOfThreads)
     }
 }
 
+// A file above PACK_IN_MEMORY_LIMIT is packed as a stream between files
+// packed in memory; the entries stay in order and read back, whatever the threads.
+TEST_F(ZipWriterTest, ALargeFileIsPackedAsAStream)
+{
+    std::string large(size_t(PACK_IN_MEMORY_LIMIT) + 1000, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char("large file "[i % 11] + i / 4000000);
+    std::map<std::string, std::string> files = {{"a.txt", "before\n" + std::string(300, 'a')}, {"b.bin", large},
+                                                {"c.txt", "after\n" + std::string(300, 'c')}};
+    for (const auto& [name, data] : files) writeFile(dir / "in" / name, data);
+    setenv("MKSFX_THREADS", "1", 1);
+    std::string one = zipOf(dir / "in");
+    setenv("MKSFX_THREADS", "2", 1);
+    EXPECT_EQ(one, zipOf(dir / "in"));
+
+    int error = 0;
+    zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 3);
+    for (zip_uint64_t i = 0; i < 3; ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
+        const std::string& expected = files[stat.name];
+        EXPECT_EQ(stat.name, std::string(1, char('a' + i)) + (i == 1 ? ".bin" : ".txt"));
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
+        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        ASSERT_NE(file, nullptr);
+        std::string data(expected.size() + 1, '\0');
+        data.resize(size_t(zip_fread(file, data.data(), data.size())));
+        EXPECT_EQ(zip_fclose(file), 0) << stat.name << ": CRC or size wrong";
+        EXPECT_TRUE(data == expected) << stat.name;
+    }
+    zip_close(archive);
+}
+
 TEST_F(ZipWriterTest, ThreadCountThatIsNoNumberIsRefused)
 {
     makeTree(dir / "in");
