@@ -12,10 +12,13 @@ Two payloads, copied into WORK_DIR with links followed:
 Each is packed by our builder (deflate, the default, and --method lzma), by
 Info-ZIP zip -9, by 7-Zip as zip (deflate and LZMA) and as a solid 7z, and
 by NSIS with LZMA, non-solid and solid. Prints a markdown table of sizes,
-each as a ratio to our default, the build times (wall clock), and which zip
-readers read our LZMA self-extractor.
+each as a ratio to our default, the build times (processor time of all
+threads, which other work on the machine disturbs less than the wall clock
+does; and the wall clock), and which zip readers read our LZMA
+self-extractor.
 """
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -108,17 +111,20 @@ def main():
             out = os.path.join(work, "out", name + "-" + str(len(rows)) + suffix)
             os.makedirs(os.path.dirname(out), exist_ok=True)
             args, cwd = make(folder, out)
-            start = time.monotonic()
+            before, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.monotonic()
             subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
-            row.append((os.path.getsize(out), time.monotonic() - start, out))
+            after, wall = resource.getrusage(resource.RUSAGE_CHILDREN), time.monotonic() - start
+            cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+            row.append((os.path.getsize(out), cpu, wall, out))
         rows.append(row)
 
-    print("| | app (%.1f MB) | py (%.1f MB) | build time app / py |" %
+    print("| | app (%.1f MB) | py (%.1f MB) | processor time app / py | wall clock app / py |" %
           tuple(tree_size(os.path.join(work, n)) / 1e6 for n, _ in payloads))
-    print("|---|---|---|---|")
+    print("|---|---|---|---|---|")
     for row in rows:
-        cells = ["%.1f MB (%.2f)" % (size / 1e6, size / rows[0][i + 1][0]) for i, (size, _, _) in enumerate(row[1:])]
-        print("| %s | %s | %s | %.0f s / %.0f s |" % (row[0], cells[0], cells[1], row[1][1], row[2][1]))
+        cells = ["%.1f MB (%.2f)" % (size / 1e6, size / rows[0][i + 1][0]) for i, (size, _, _, _) in enumerate(row[1:])]
+        print("| %s | %s | %s | %.0f s / %.0f s | %.0f s / %.0f s |" %
+              (row[0], cells[0], cells[1], row[1][1], row[2][1], row[1][2], row[2][2]))
     print()
     print("ours default vs `zip -9`: app %.3f, py %.3f" % (rows[0][1][0] / rows[2][1][0], rows[0][2][0] / rows[2][2][0]))
     print("ours lzma vs `zip -9`: app %.3f, py %.3f" % (rows[1][1][0] / rows[2][1][0], rows[1][2][0] / rows[2][2][0]))
@@ -126,7 +132,7 @@ def main():
     print()
     print("| zip reader | reads our LZMA entries |")
     print("|---|---|")
-    for reader, reads in readers_of(rows[1][2][2], work):
+    for reader, reads in readers_of(rows[1][2][3], work):
         print("| %s | %s |" % (reader, "yes" if reads else "no"))
 
 
