@@ -112,6 +112,28 @@ def folder_with_unicode_names_builds_as_on_linux():
         assert read(linux) == read(windows)
 
 
+def every_method_builds_as_on_linux():
+    """deflate (libdeflate), lzma (liblzma) and store give the Linux bytes,
+    with the packers' own libraries built from the same sources; so does
+    a password, but for its random bytes."""
+    for options in (["--method", "lzma"], ["--method", "store"], ["--method", "deflate"],
+                    ["--method", "lzma", "--password", PASSWORD]):
+        with Workspace("winbuild-method") as work:
+            source = unicode_tree(work("Données"))
+            linux, windows = build_both(work, source, *options)
+            if "--password" in options:
+                assert archive_parts(linux) == archive_parts(windows), options
+            else:
+                assert read(linux) == read(windows), options
+            with zipfile.ZipFile(windows) as z:
+                methods = {info.compress_type for info in z.infolist() if not info.is_dir()}
+            # The empty file stays stored; under AES every file is method 99.
+            expected = {99} if "--password" in options else {"lzma": {0, 14}, "store": {0}, "deflate": {0, 8}}[options[1]]
+            assert methods == expected, (options, methods)
+            tested = tool("7z", "t", "-tzip", *(["-p" + PASSWORD] if "--password" in options else []), windows)
+            assert "Everything is Ok" in tested, options
+
+
 def zip_input_builds_as_on_linux():
     with Workspace("winbuild-zip") as work:
         tool("python3", os.path.join(FIXTURES, "make_archives.py"), work("fixtures"))
@@ -200,7 +222,8 @@ def password_folder_builds_as_on_linux():
             assert archive_parts(linux) == archive_parts(windows)
             assert len(read(linux)) == len(read(windows))
             with zipfile.ZipFile(windows) as z:
-                assert {info.compress_type for info in z.infolist() if not info.is_dir()} == {method}, options
+                # Files that packing would not make smaller stay stored; under AES that is method 99 too.
+                assert {info.compress_type for info in z.infolist() if not info.is_dir()} - {0} == {method}, options
             for exe in (linux, windows):
                 tool("7z", "x", "-y", "-bd", "-tzip", "-p" + PASSWORD,
                      "-o" + work("unzipped", os.path.basename(os.path.dirname(exe))), exe)
@@ -424,8 +447,8 @@ def imports_only_system_dlls():
 
 
 if __name__ == "__main__":
-    run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
-              languages_build_as_on_linux, links_are_followed_as_on_linux,
+    run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, every_method_builds_as_on_linux,
+              zip_input_builds_as_on_linux, languages_build_as_on_linux, links_are_followed_as_on_linux,
               password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
               names_take_the_same_bytes_on_both_systems, readme_examples_run_in_cmd)

@@ -9,6 +9,8 @@ const unsigned ENTRY_NAME_MAX = 200;
 const uint16_t ZIP_METHOD_STORED = 0;
 const uint16_t ZIP_METHOD_DEFLATED = 8;
 const uint16_t ZIP_METHOD_LZMA = 14;
+// An LZMA entry's stream ends with the end marker.
+const uint16_t ZIP_FLAG_LZMA_END_MARKER = 0x2;
 const uint16_t ZIP_METHOD_AES = 99;
 
 // Why the stub would refuse the name, given as UTF-8 (the rule both share),

@@ -44,13 +44,15 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
     if (kind != PATH_FOLDER) {
         if (!options.password.empty())
             throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
+        if (options.methodGiven)
+            throw BuildError("--method packs a folder INPUT only; a zip file's entries go in as they are");
         return options.input;
     }
     createTempPath(folderZip, "mksfx-folder-");
     EntryEncryption encryption = options.password.empty() ? ENCRYPTION_NONE
                                  : options.zipCrypto      ? ENCRYPTION_TRADITIONAL
                                                           : ENCRYPTION_AES;
-    zipFolder(options.input, folderZip.path, encryption, options.password);
+    zipFolder(options.input, folderZip.path, encryption, options.password, options.method);
     return folderZip.path;
 }
 

@@ -8,18 +8,16 @@
 #include "decode/crc32.h"
 #include "extract/aes_field.h"
 #include "extract/encryption_header.h"
-#include <zlib.h>
+#include <algorithm>
 
 // Made by and needing zip 2.0 (deflate, traditional encryption) on MS-DOS:
 // the external attributes are plain DOS attributes, free of any user or umask.
 const uint16_t ZIP_VERSION_20 = 20;
 // An AES entry needs version 5.1, where the format was defined.
 const uint16_t ZIP_VERSION_AES = 51;
+// An LZMA entry needs version 6.3.
+const uint16_t ZIP_VERSION_LZMA = 63;
 const uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
-const size_t READ_CHUNK = 1 << 16;
-const int DEFLATE_LEVEL = 9;
-const int DEFLATE_RAW_WINDOW = -15;   // negative: raw deflate, 32 KiB window
-const int DEFLATE_MEMORY_LEVEL = 8;
 const uint64_t ZIP_OFFSET_LIMIT = 0xFFFFFFFFu;
 
 // The random bytes of an encrypted entry. For tests only: BRIXEL_TEST_SEED,
@@ -89,8 +87,8 @@ private:
 
 // AES-256 in the AE-2 form: per entry a salt from the system's random
 // generator, the keys derived from it and the password, the 2-byte check
-// value, the deflated data in counter mode and the authentication code
-// behind it. AE-2 stores no CRC: the code is the entry's check.
+// value, the packed data in counter mode and the authentication code
+// behind it. AES wraps any method, LZMA included. AE-2 stores no CRC: the code is the entry's check.
 class AesSeal : public EntrySeal {
 public:
     explicit AesSeal(const std::string& password) : password(password) {}
@@ -103,7 +101,7 @@ public:
                                       uint8_t(entry.method), uint8_t(entry.method >> 8)};
         entry.gpFlags |= ZIP_FLAG_ENCRYPTED;
         entry.method = ZIP_METHOD_AES;
-        entry.versionNeeded = ZIP_VERSION_AES;
+        entry.versionNeeded = std::max(entry.versionNeeded, ZIP_VERSION_AES);
         entry.localExtra = field;
         entry.centralExtra = field;
     }
@@ -192,65 +190,20 @@ void addFolderEntry(ZipWriter& writer, const std::string& name, DosTime time)
     checkOffset(writer);
 }
 
-// Owns a deflate stream; ends it on every path.
-struct Deflater {
-    z_stream stream = {};
-    bool started = false;
-    ~Deflater()
-    {
-        if (started) deflateEnd(&stream);
-    }
-};
-
-// Deflates the file's bytes into the output, sealed when asked, and returns
-// the number of bytes written; entry receives the CRC and the size.
-static uint64_t writeDeflated(ZipWriter& writer, const InputFile& file, ZipEntry& entry, EntrySeal* seal)
+void addFileEntry(ZipWriter& writer, const std::string& name, DosTime time, const EntryData& data, EntrySeal* seal)
 {
-    Deflater deflater;
-    if (deflateInit2(&deflater.stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_RAW_WINDOW, DEFLATE_MEMORY_LEVEL,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
-        throw BuildError("cannot start deflate for " + file.path);
-    deflater.started = true;
-    std::vector<uint8_t> in(READ_CHUNK), out(READ_CHUNK);
-    uint64_t read = 0, written = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        size_t step = file.size - read < READ_CHUNK ? size_t(file.size - read) : READ_CHUNK;
-        if (readFileAt(file.handle, file.path, read, in.data(), step) != step)
-            throw BuildError("the file " + file.path + " became shorter while it was read");
-        read += step;
-        crc = crc32(crc, in.data(), uInt(step));
-        flush = read == file.size ? Z_FINISH : Z_NO_FLUSH;
-        deflater.stream.next_in = in.data();
-        deflater.stream.avail_in = uInt(step);
-        do {
-            deflater.stream.next_out = out.data();
-            deflater.stream.avail_out = uInt(out.size());
-            if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR) throw BuildError("deflate failed on " + file.path);
-            size_t produced = out.size() - deflater.stream.avail_out;
-            if (seal) seal->sealBytes(out.data(), produced);
-            writeBytes(writer.output, out.data(), produced);
-            written += produced;
-        } while (deflater.stream.avail_out == 0);
-        checkOffset(writer);
-    }
-    entry.crc32 = uint32_t(crc);
-    entry.uncompressedSize = uint32_t(file.size);
-    return written;
-}
-
-void addFileEntry(ZipWriter& writer, const std::string& name, const std::string& path, DosTime time, EntrySeal* seal)
-{
-    InputFile file;
-    openInput(file, path);
-    if (file.size > 0xFFFFFFFFu) throw BuildError("the file " + path + " is 4 GiB or larger; zip without ZIP64 holds less");
     ZipEntry entry = newEntry(name, time);
-    entry.method = ZIP_METHOD_DEFLATED;
+    entry.method = data.method;
+    if (data.method == ZIP_METHOD_LZMA) {
+        entry.versionNeeded = ZIP_VERSION_LZMA;
+        entry.gpFlags |= ZIP_FLAG_LZMA_END_MARKER;
+    }
+    entry.crc32 = data.crc32;
+    entry.uncompressedSize = data.size;
     if (seal) seal->markEntry(entry);
 
-    // The local header goes first with its sizes and CRC still zero, and is
-    // written again, just as long, once the data is behind it.
+    // The local header goes first with its compressed size still zero, and
+    // is written again, just as long, once the data is behind it.
     uint64_t localOffset = writer.output.written;
     writeBytes(writer.output, localRecordHeader(entry));
     uint64_t compressed = 0;
@@ -259,7 +212,17 @@ void addFileEntry(ZipWriter& writer, const std::string& name, const std::string&
         writeBytes(writer.output, header);
         compressed += header.size();
     }
-    compressed += writeDeflated(writer, file, entry, seal);
+    std::vector<uint8_t> sealed;
+    data.write([&](const uint8_t* bytes, size_t count) {
+        if (seal) {
+            sealed.assign(bytes, bytes + count);
+            seal->sealBytes(sealed.data(), count);
+            bytes = sealed.data();
+        }
+        writeBytes(writer.output, bytes, count);
+        compressed += count;
+        checkOffset(writer);
+    });
     if (seal) {
         std::vector<uint8_t> trailer = seal->closeEntry(entry);
         writeBytes(writer.output, trailer);
