@@ -28,6 +28,11 @@ bool usesWideCalls();
 // (a best fit, such as a fullwidth '\' becoming '\', is refused too) give false.
 bool toSystemPath(const char* utf8, SystemText& text);
 
+// How long utf8 is as the chosen family of calls counts a path: UTF-16
+// units on the NT family, ANSI bytes on Windows 9x (what cannot be held
+// counts as a replacement). SYSTEM_TEXT_UNITS or less.
+unsigned systemPathLength(const char* utf8);
+
 // A text only to be shown: never refused; what cannot be shown becomes a
 // replacement character, and an over-long text is cut.
 void toShownText(const char* utf8, SystemText& text);

@@ -187,7 +187,8 @@ static DWORD findProgram(const char* command, RunCommand& parts, char* path)
 {
     if (!splitRunCommand(command, parts) || programFault(parts.program, parts.programLength) != PROGRAM_SAFE)
         return ERROR_INVALID_NAME;
-    if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts)) return ERROR_FILENAME_EXCED_RANGE;
+    if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts) || !withinPathLimit(path))
+        return ERROR_FILENAME_EXCED_RANGE;
     return 0;
 }
 
