@@ -170,7 +170,7 @@ static void reportStartFailure(const char* name, DWORD error)
     char reason[REASON_SIZE];
     systemErrorText(error, reason, REASON_SIZE);
     char shown[PATH_BUFFER_SIZE];
-    copyTextCut(shown, name, PATH_BUFFER_SIZE - 1);
+    copyTextCut(shown, name, shownNameLength(name, PATH_BUFFER_SIZE - 1));
     wsprintfA(messageBuffer, PROGRAM_START_FAILED_PATTERN, shown, reason);
     reportFailure(0, messageBuffer);
 }
