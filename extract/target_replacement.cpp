@@ -63,7 +63,7 @@ static bool useFreshName(char* path, FreshNameUse use)
     unsigned folderLength = static_cast<unsigned>(fileNamePart(entryName) - entryName);
     copyBytes(path, entryName, folderLength);
     path[folderLength] = 0;
-    if (systemPathLength(path) + FRESH_NAME_LENGTH > PATH_CHARACTER_LIMIT) return false;
+    if (systemPathLength(path) + FRESH_NAME_LENGTH >= MAX_PATH) return false;
     for (unsigned tries = 0; tries < FRESH_NAME_TRIES; ++tries) {
         wsprintfA(path + folderLength, "bx%06lx", nextFreshNumber());
         if (use(path)) return true;
