@@ -2,15 +2,18 @@
 the NT family, bytes of the code page on Windows 95), however many bytes its
 UTF-8 form takes inside the program. A zip from another tool without bit 11,
 its names in code page 1251, and a zip with UTF-8 CJK names (bit 11) unzip
-to targets of 150 to 260 characters, far beyond 260 bytes of UTF-8; a target
+to targets of 150 to 260 characters, far beyond 260 bytes of UTF-8, silently
+and through the dialog; a target
 of 261 characters is refused with the message of an over-long path, and
 nothing is made for it."""
 
+import itertools
 import os
+import shutil
 import subprocess
 import zipfile
 
-from extract_support import Workspace, files_under, raw_sfx, run_to_message
+from extract_support import Workspace, files_under, raw_sfx, run_to_end, run_to_message
 from wine_harness import code_page_of, run, run_cases, set_windows_version, win_path
 
 DATA = b"long path\r\n"
@@ -77,13 +80,19 @@ def targets_counted_as_the_system_counts():
                 exe = raw_sfx(archive_of(work, name, encoding), work("a.exe"))
                 set_windows_version(version)
                 try:
-                    for total in written:
+                    for total, mode in itertools.product(written, ("silent", "dialog")):
                         folder = unzip_folder(work, name, letter, total)
                         assert len(win_path(folder).encode("utf-8")) + len(name.encode("utf-8")) > 261
-                        code = run(exe, "-silent", win_path(folder), timeout=60).code
+                        if mode == "silent":
+                            code = run(exe, "-silent", win_path(folder), timeout=60).code
+                        else:  # the folder passes the dialog's field, limited to 260 characters
+                            run_to_end(exe, "/auto", win_path(folder))  # fails unless it ends by itself
+                            code = 0
                         files, _ = files_under(folder)
                         if code != 0 or files != {os.path.join(*name.split("/")): DATA}:
-                            failures.append("%s, %d characters: exit %s, %s" % (label, total, code, sorted(files)))
+                            failures.append("%s, %d characters, %s: exit %s, %s"
+                                            % (label, total, mode, code, sorted(files)))
+                        shutil.rmtree(work(os.path.relpath(folder, work()).split(os.sep)[0]))
                     folder = unzip_folder(work, name, letter, refused)
                     text = run_to_message(exe, "/auto", win_path(folder))
                     if text != TOO_LONG % name:
