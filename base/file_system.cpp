@@ -342,18 +342,24 @@ bool isSystemPath(const char* path)
     return toSystemPath(path, name);
 }
 
-long readRegistryText(void* root, const char* key, char* value, long* size)
+long readRegistryText(void* root, const char* key, char* value, unsigned size, unsigned characters)
 {
     SystemText name, found;
     if (!toSystemPath(key, name)) return ERROR_FILE_NOT_FOUND;
     HKEY rootKey = static_cast<HKEY>(root);
     if (!usesWideCalls()) {
-        LONG result = RegQueryValueA(rootKey, name.ansi, found.ansi, size);
+        LONG bytes = static_cast<LONG>(characters);
+        LONG result = RegQueryValueA(rootKey, name.ansi, found.ansi, &bytes);
         if (result != ERROR_SUCCESS) return result;
-        return fromAnsiText(found.ansi, -1, value, static_cast<unsigned>(*size)) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+        return fromAnsiText(found.ansi, -1, value, size) ? ERROR_SUCCESS : ERROR_MORE_DATA;
     }
-    LONG bytes = static_cast<LONG>(*size) * static_cast<LONG>(sizeof(WCHAR));
+    LONG bytes = static_cast<LONG>(characters * sizeof(WCHAR));
     LONG result = RegQueryValueW(rootKey, name.wide, found.wide, &bytes);
     if (result != ERROR_SUCCESS) return result;
-    return fromWideText(found.wide, -1, value, static_cast<unsigned>(*size)) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+    return fromWideText(found.wide, -1, value, size) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+}
+
+bool withinPathLimit(const char* path)
+{
+    return systemPathLength(path) <= PATH_CHARACTER_LIMIT;
 }

@@ -98,7 +98,11 @@ bool runCommandLine(const char* commandLine);
 // True when path can be given to the system's calls exactly (toSystemPath).
 bool isSystemPath(const char* path);
 
-// The default value of a registry key (RegQueryValue) as UTF-8 into *size
-// bytes: ERROR_SUCCESS, ERROR_MORE_DATA when it does not fit, or another
-// of the system's error codes. root is an HKEY.
-long readRegistryText(void* root, const char* key, char* value, long* size);
+// The default value of a registry key (RegQueryValue) as UTF-8 into size
+// bytes, of at most characters - 1 characters as the system counts them:
+// ERROR_SUCCESS, ERROR_MORE_DATA when it does not fit, or another of the
+// system's error codes. root is an HKEY.
+long readRegistryText(void* root, const char* key, char* value, unsigned size, unsigned characters);
+// True when path holds at most PATH_CHARACTER_LIMIT characters as the
+// system counts them (systemPathLength).
+bool withinPathLimit(const char* path);

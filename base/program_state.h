@@ -4,9 +4,18 @@
 
 const unsigned CAPTION_TEXT_SIZE = 65;
 const unsigned INFO_TEXT_SIZE = 512;
-const unsigned MESSAGE_BUFFER_SIZE = 500;
+const unsigned MESSAGE_BUFFER_SIZE = 1024;  // all that wsprintf writes
 const unsigned STARTUP_TEXT_SIZE = 514;
-const unsigned PATH_BUFFER_SIZE = 261;  // 260 characters and the terminator
+// A path holds at most 260 characters, as the system counts them: UTF-16
+// units on the NT family, bytes of the ANSI code page on Windows 9x
+// (systemPathLength counts them).
+const unsigned PATH_CHARACTER_LIMIT = 260;
+// Paths are UTF-8 inside the program. A UTF-16 unit takes at most three
+// bytes there (a surrogate pair, two units, takes four), and so does an ANSI
+// byte (a double-byte character's two bytes stand for one unit).
+const unsigned UTF8_BYTES_PER_CHARACTER = 3;
+// Room for any path of PATH_CHARACTER_LIMIT characters and the terminator.
+const unsigned PATH_BUFFER_SIZE = UTF8_BYTES_PER_CHARACTER * PATH_CHARACTER_LIMIT + 1;
 
 extern char ownPath[PATH_BUFFER_SIZE];      // full path of the running file, long last component
 extern char unzipFolder[PATH_BUFFER_SIZE];  // folder to unzip to

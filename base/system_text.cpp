@@ -65,6 +65,13 @@ void toShownText(const char* utf8, SystemText& text)
     text.ansi[written > 0 ? written : 0] = 0;
 }
 
+unsigned systemPathLength(const char* utf8)
+{
+    SystemText text;
+    toShownText(utf8, text);
+    return wideCalls ? static_cast<unsigned>(lstrlenW(text.wide)) : textLength(text.ansi);
+}
+
 bool fromWideText(const WCHAR* wide, int count, char* utf8, unsigned size)
 {
     if (count < 0) count = lstrlenW(wide);

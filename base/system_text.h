@@ -32,6 +32,11 @@ bool toSystemPath(const char* utf8, SystemText& text);
 // the ANSI code page holds each of its count units exactly.
 bool showsExactly(const WCHAR* wide, int count);
 
+// How long utf8 is as the chosen family of calls counts a path: UTF-16
+// units on the NT family, ANSI bytes on Windows 9x (what cannot be held
+// counts as a replacement). SYSTEM_TEXT_UNITS or less.
+unsigned systemPathLength(const char* utf8);
+
 // A text only to be shown: never refused; what cannot be shown becomes a
 // replacement character, and an over-long text is cut.
 void toShownText(const char* utf8, SystemText& text);

@@ -57,6 +57,17 @@ int utf8ToUtf16(const char* text, unsigned length, wchar_t* units, unsigned capa
     return static_cast<int>(produced);
 }
 
+unsigned utf16Length(const char* text, unsigned length)
+{
+    unsigned units = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;  // four bytes: a surrogate pair
+    }
+    return units;
+}
+
 int utf16ToUtf8(const wchar_t* units, unsigned count, char* text, unsigned capacity)
 {
     unsigned produced = 0;

@@ -15,6 +15,11 @@ const int UTF_INVALID = -1;
 // becomes U+FFFD instead, for a text that is only shown.
 int utf8ToUtf16(const char* text, unsigned length, wchar_t* units, unsigned capacity, bool replaceInvalid = false);
 
+// The UTF-16 units that length bytes of UTF-8 decode to, counted from the
+// bytes that start a sequence (two for one of four bytes); continuation
+// bytes add nothing, valid or not.
+unsigned utf16Length(const char* text, unsigned length);
+
 // Encodes count UTF-16 units as UTF-8 into at most capacity bytes; writes no
 // terminator. A lone surrogate, or output that would not fit, gives UTF_INVALID.
 int utf16ToUtf8(const wchar_t* units, unsigned count, char* text, unsigned capacity);

@@ -1,4 +1,5 @@
 #include "bounded_text.h"
+#include "../base/program_state.h"
 
 const unsigned WIDEST_CONVERSION = 11;
 
@@ -19,4 +20,17 @@ void copyTextCut(char* destination, const char* source, unsigned maxLength)
     unsigned i = 0;
     for (; i < maxLength && source[i]; ++i) destination[i] = source[i];
     destination[i] = 0;
+}
+
+unsigned shownNameLength(const char* text, unsigned maxLength)
+{
+    unsigned units = 0;
+    unsigned i = 0;
+    for (; i < maxLength && text[i]; ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        units += byte >= 0xF0 ? 2 : 1;  // four bytes: a surrogate pair
+        if (units > PATH_CHARACTER_LIMIT) break;
+    }
+    return i;
 }

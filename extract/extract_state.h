@@ -10,9 +10,10 @@
 #include "../base/program_state.h"
 
 const unsigned IO_BUFFER_ALLOCATION = IO_CHUNK_SIZE + 20;
-const unsigned NAME_BUFFER_SIZE = 261;     // 260 characters and the terminator
-static_assert(NAME_BUFFER_SIZE == PATH_BUFFER_SIZE, "an entry's target path fits every path buffer");
-const unsigned MAX_ENTRY_NAME_LENGTH = 200;
+const unsigned NAME_BUFFER_SIZE = PATH_BUFFER_SIZE;  // a path of 260 characters in UTF-8 and the terminator
+const unsigned MAX_ENTRY_NAME_LENGTH = 200;  // bytes of the name as the zip stores it
+static_assert(UTF8_BYTES_PER_CHARACTER * MAX_ENTRY_NAME_LENGTH < NAME_BUFFER_SIZE,
+              "the UTF-8 form of a stored name in the ANSI code page fits the name buffer");
 const int NO_FILE = 0;
 
 #pragma pack(push, 1)

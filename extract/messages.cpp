@@ -17,7 +17,8 @@ void formatNamed(char* destination, unsigned size, unsigned number, const char* 
     }
     // Names come from buffers of NAME_BUFFER_SIZE; the cut copy is bounded by it too.
     char cut[NAME_BUFFER_SIZE];
-    copyTextCut(cut, name, static_cast<unsigned>(room) < NAME_BUFFER_SIZE - 1 ? room : NAME_BUFFER_SIZE - 1);
+    copyTextCut(cut, name,
+                shownNameLength(name, static_cast<unsigned>(room) < NAME_BUFFER_SIZE - 1 ? room : NAME_BUFFER_SIZE - 1));
     wsprintfA(destination, format, cut, first, second);
 }
 

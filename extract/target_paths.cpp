@@ -11,11 +11,12 @@
 #include "../base/boxes.h"
 #include "../base/bytes.h"
 #include "../base/file_system.h"
+#include "../base/system_text.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 
-// Room for a folder of 260 characters, a separator and a name of 200.
-const unsigned FOLDER_PATH_SIZE = 520;
+// Room for a folder of 260 characters, a separator and a name of 200, in UTF-8.
+const unsigned FOLDER_PATH_SIZE = PATH_BUFFER_SIZE + 1 + UTF8_BYTES_PER_CHARACTER * MAX_ENTRY_NAME_LENGTH;
 
 static void appendText(char* destination, unsigned size, const char* text)
 {
@@ -26,7 +27,7 @@ static void appendText(char* destination, unsigned size, const char* text)
 void joinTargetPath()
 {
     char target[NAME_BUFFER_SIZE];
-    if (!joinEntryPath(target, NAME_BUFFER_SIZE, unzipFolder, entryName))
+    if (!joinEntryPath(target, NAME_BUFFER_SIZE, unzipFolder, entryName) || !withinPathLimit(target))
         reportNamed(MSG_PATH_TOO_LONG, currentName);
     lstrcpynA(entryName, target, NAME_BUFFER_SIZE);
 }
@@ -144,19 +145,19 @@ bool confirmOverwrite()
     return answer == IDYES;
 }
 
-// A value is taken when it was there and fitted the buffer whole.
+// A value is taken when it was there and fitted a path whole.
 static bool takeEnvironmentFolder(const char* name, char* folder)
 {
     unsigned length = readEnvironment(name, folder, PATH_BUFFER_SIZE);
-    return length > 0 && length < PATH_BUFFER_SIZE && folder[0];
+    return length > 0 && length < PATH_BUFFER_SIZE && folder[0] && withinPathLimit(folder);
 }
 
-const unsigned WINDOWS_FOLDER_LIMIT = 250;  // room for "\\TEMP" behind it
+const unsigned WINDOWS_FOLDER_LIMIT = 250;  // characters; room for "\\TEMP" behind it
 
 static bool takeWindowsTempFolder(char* folder)
 {
-    unsigned length = windowsFolder(folder, WINDOWS_FOLDER_LIMIT);
-    if (length == 0) return false;
+    unsigned length = windowsFolder(folder, PATH_BUFFER_SIZE);
+    if (length == 0 || systemPathLength(folder) >= WINDOWS_FOLDER_LIMIT) return false;
     addTrailingSeparator(folder, PATH_BUFFER_SIZE);
     appendText(folder, PATH_BUFFER_SIZE, catalogueEntry(MSG_TEMP));
     bool isFolder = false;

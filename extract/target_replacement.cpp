@@ -61,8 +61,9 @@ typedef bool (*FreshNameUse)(const char* path);
 static bool useFreshName(char* path, FreshNameUse use)
 {
     unsigned folderLength = static_cast<unsigned>(fileNamePart(entryName) - entryName);
-    if (folderLength + FRESH_NAME_LENGTH >= MAX_PATH) return false;
     copyBytes(path, entryName, folderLength);
+    path[folderLength] = 0;
+    if (systemPathLength(path) + FRESH_NAME_LENGTH >= MAX_PATH) return false;
     for (unsigned tries = 0; tries < FRESH_NAME_TRIES; ++tries) {
         wsprintfA(path + folderLength, "bx%06lx", nextFreshNumber());
         if (use(path)) return true;

@@ -20,5 +20,5 @@ unsigned extensionStart(const char* path, unsigned length);
 
 // path with the extension of its last component replaced by ".EXE" (exe set)
 // or ".ZIP", into destination (VOLUME_PATH_SIZE bytes). A path is at most
-// NAME_BUFFER_SIZE - 1 characters; a longer one is cut first.
+// NAME_BUFFER_SIZE - 1 bytes; a longer one is cut first.
 void makeVolumePath(char* destination, const char* path, bool exe);

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "../base/bytes.h"
+#include "../base/utf8.h"
 #include "../base/program_state.h"
 #include "../catalogue/catalogue.h"
 
@@ -81,11 +82,19 @@ static Argument takeArgument(char* text, bool beforeLog)
     return argument;
 }
 
-// Copies an argument into a path buffer; one longer than the buffer holds is
-// returned instead, terminated in place.
+// An argument longer than a path may be: more than PATH_CHARACTER_LIMIT
+// UTF-16 units (start-up counts a path of Windows 9x in its code page).
+static bool overLongPath(Argument argument)
+{
+    return argument.length > PATH_BUFFER_SIZE - 1 ||
+           utf16Length(argument.start, argument.length) > PATH_CHARACTER_LIMIT;
+}
+
+// Copies an argument into a path buffer; an over-long one is returned
+// instead, terminated in place.
 static const char* takePath(Argument argument, char* path)
 {
-    if (argument.length > PATH_BUFFER_SIZE - 1) {
+    if (overLongPath(argument)) {
         argument.start[argument.length] = 0;
         return argument.start;
     }
@@ -103,7 +112,7 @@ bool readSilentSwitch(char* arguments)
     char* rest = skipSpaces(folder.next);
     if (!isLogSwitch(rest)) return true;
     Argument log = takeArgument(skipSpaces(rest + 1 + sizeof LOG_KEYWORD - 1), false);
-    if (log.length > PATH_BUFFER_SIZE - 1) return false;
+    if (overLongPath(log)) return false;
     copyBytes(logPath, log.start, log.length);
     logPath[log.length] = 0;
     return true;

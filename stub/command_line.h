@@ -7,12 +7,12 @@
 bool hasInfoSwitch(const char* arguments);
 
 // Sets silentMode when the first switch is SILENT, and logPath to the FILE of
-// a "-log FILE" behind it. False when FILE does not fit logPath. Reads
+// a "-log FILE" behind it. False when FILE is longer than a path may be. Reads
 // before anything is shown, so it changes nothing in the text.
 bool readSilentSwitch(char* arguments);
 
 // Sets or clears autoUnzip (SILENT sets it, as AUTO does) and may replace unzipFolder. Upper-cases the
 // switch word in place, as the switch has always been read. Returns null, or
-// a folder argument too long for unzipFolder (terminated in place), which
+// a folder argument longer than a path may be (terminated in place), which
 // then leaves unzipFolder as it was.
 const char* parseCommandLine(char* arguments);

@@ -19,6 +19,6 @@ void expandFolderReferences()
     expanded[EXPANSION_BUFFER_SIZE - 1] = 0;
     if (needed >= EXPANSION_BUFFER_SIZE) reportNamed(MSG_PATH_TOO_LONG, unzipFolder);
     unsigned length = textLength(expanded);
-    if (length > PATH_BUFFER_SIZE - 1) reportNamed(MSG_PATH_TOO_LONG, expanded);
+    if (length > PATH_BUFFER_SIZE - 1 || !withinPathLimit(expanded)) reportNamed(MSG_PATH_TOO_LONG, expanded);
     copyBytes(unzipFolder, expanded, length + 1);
 }

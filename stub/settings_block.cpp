@@ -18,7 +18,8 @@ static unsigned takeString(const char* block, unsigned length, unsigned position
 bool splitSettingsBlock(const char* block, unsigned length, uint32_t flags, char* startupDestination)
 {
     bool runs = (flags & SFX_RUN_PROGRAM) != 0;
-    unsigned position = takeString(block, length, 0, unzipFolder, PATH_BUFFER_SIZE);
+    static_assert(SETTINGS_FOLDER_MAX < PATH_BUFFER_SIZE, "the stored folder fits the unzip folder");
+    unsigned position = takeString(block, length, 0, unzipFolder, SETTINGS_FOLDER_MAX + 1);
     position = takeString(block, length, position, runs ? runCommand : 0, RUN_COMMAND_SIZE);
     position = takeString(block, length, position, startupDestination, STARTUP_TEXT_SIZE);
     position = takeString(block, length, position, (flags & SFX_CUSTOM_CAPTION) ? captionText : 0,

@@ -242,7 +242,8 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     // Silent mode is known before anything could be shown. A log that cannot
     // be had fails the run before anything is unzipped; a relative name is
     // taken, like a relative folder, from the self-extractor's folder.
-    bool logFits = readSilentSwitch(arguments);
+    // The command line counts a path in UTF-16 units; Windows 9x counts bytes of its code page.
+    bool logFits = readSilentSwitch(arguments) && withinPathLimit(logPath);
     frontEnd = silentMode ? &silentFrontEnd : &dialogFrontEnd;
     // Before any file is opened, the log included: a log on an empty
     // removable drive must fail quietly, not raise Windows' own box.
@@ -290,8 +291,11 @@ int WINAPI startUp(HINSTANCE module, HINSTANCE, LPSTR arguments, int)
     registerMeterClass(instance);
     if (!showStartupMessage()) return UNWIND_CANCEL;
     autoUnzip = (stubHeader.flags & SFX_AUTO_UNZIP) != 0;
-    // A folder cut to fit would be a different folder: refused instead.
-    if (const char* overLong = parseCommandLine(arguments)) reportNamed(MSG_PATH_TOO_LONG, overLong);
+    // A folder cut to fit would be a different folder: refused instead (on
+    // Windows 9x one too long in bytes of its code page, too).
+    const char* overLong = parseCommandLine(arguments);
+    if (!overLong && !withinPathLimit(unzipFolder)) overLong = unzipFolder;
+    if (overLong) reportNamed(MSG_PATH_TOO_LONG, overLong);
     if (silentMode)
         runSilently();
     else

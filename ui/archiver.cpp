@@ -6,6 +6,7 @@
 #include "../base/boxes.h"
 #include "../base/bytes.h"
 #include "../base/file_system.h"
+#include "../base/system_text.h"
 #include "../base/window_text.h"
 #include "../base/program_state.h"
 #include "../base/stub_header.h"
@@ -26,12 +27,13 @@ int runArchiver()
     if (GetKeyState(VK_SHIFT) < 0) return reportArchiverNotFound();
     char command[ARCHIVER_COMMAND_SIZE];
     fillBytes(command, 0, ARCHIVER_COMMAND_SIZE);
-    LONG size = ARCHIVER_VALUE_SIZE;
-    LONG result = readRegistryText(HKEY_CLASSES_ROOT, ARCHIVER_KEY, command, &size);
+    LONG result = readRegistryText(HKEY_CLASSES_ROOT, ARCHIVER_KEY, command, ARCHIVER_COMMAND_SIZE,
+                                   ARCHIVER_VALUE_CHARACTERS);
     uint32_t flags = stubHeader.flags;
     bool zipVolumes = (flags & SFX_SPANNED) && !(flags & SFX_VOLUMES_EXE);
     if (result == ERROR_MORE_DATA ||
-        (result == ERROR_SUCCESS && !makeArchiverCommand(command, ownPath, zipVolumes))) {
+        (result == ERROR_SUCCESS && (!makeArchiverCommand(command, ownPath, zipVolumes) ||
+                                     systemPathLength(command) >= ARCHIVER_COMMAND_CHARACTERS))) {
         reportFailure(mainDialog, ARCHIVER_COMMAND_TOO_LONG_TEXT);
         return 0;
     }

@@ -1,9 +1,14 @@
 // The command line that hands the running file to the full archiver, made
 // from the archiver's registered open command.
 #pragma once
+#include "../base/program_state.h"
 
-const unsigned ARCHIVER_COMMAND_SIZE = 264;
-const unsigned ARCHIVER_VALUE_SIZE = 261;  // what the registry may fill of it
+// The command line's characters and the registry value's, terminators
+// included, as the system counts them; the command is UTF-8 in a buffer
+// with room for as many characters.
+const unsigned ARCHIVER_COMMAND_CHARACTERS = 264;
+const unsigned ARCHIVER_VALUE_CHARACTERS = 261;
+const unsigned ARCHIVER_COMMAND_SIZE = UTF8_BYTES_PER_CHARACTER * ARCHIVER_COMMAND_CHARACTERS;
 
 // command holds the registered value (ARCHIVER_COMMAND_SIZE bytes). The
 // value is cut after its program, and the path follows in double quotation

@@ -29,7 +29,7 @@ static void noteLeft(RemovalWalk& walk)
 
 static void removeItem(RemovalWalk& walk, unsigned length, bool isRoot);
 
-// walk.path holds a folder of `length` characters; every level of the walk
+// walk.path holds a folder of `length` bytes; every level of the walk
 // adds at least two, so the recursion is at most REMOVAL_PATH_SIZE / 2 deep.
 static void emptyFolder(RemovalWalk& walk, unsigned length)
 {

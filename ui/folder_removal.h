@@ -2,8 +2,9 @@
 // bottom up, without ever acting outside it.
 #pragma once
 #include "../extract/name_rule.h"
+#include "../base/program_state.h"
 
-const unsigned REMOVAL_PATH_SIZE = 261;  // 260 characters and the terminator
+const unsigned REMOVAL_PATH_SIZE = PATH_BUFFER_SIZE;  // a path of 260 characters in UTF-8 and the terminator
 
 struct ListedEntry {
     char name[REMOVAL_PATH_SIZE];  // one component, as the listing gives it

@@ -31,9 +31,11 @@ UINT_PTR meterTimer;
 
 const UINT_PTR METER_TIMER_ID = 69;
 const UINT METER_TIMER_PERIOD = 500;  // milliseconds
-const unsigned LINE_BUFFER_SIZE = 300;     // introduction line, title, result line
+// Introduction line, title, result line: the title holds a file name of up
+// to 260 characters in UTF-8.
+const unsigned LINE_BUFFER_SIZE = PATH_BUFFER_SIZE + 64;
 const unsigned HELP_BUFFER_SIZE = 500;
-const unsigned FOLDER_FIELD_LIMIT = PATH_BUFFER_SIZE - 1;
+const unsigned FOLDER_FIELD_LIMIT = PATH_CHARACTER_LIMIT;  // as the control counts: units or ANSI bytes
 const char TITLE_PATTERN[] = "%s - %s";
 const unsigned TITLE_SEPARATOR_LENGTH = 3;  // " - "
 

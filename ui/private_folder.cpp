@@ -129,7 +129,7 @@ bool makePrivateFolder(char* folder)
         drawRandomBytes(random);
         char name[PRIVATE_NAME_SIZE];
         formatPrivateFolderName(name, random);
-        if (!joinEntryPath(folder, PATH_BUFFER_SIZE, temporary, name)) return false;
+        if (!joinEntryPath(folder, PATH_BUFFER_SIZE, temporary, name) || !withinPathLimit(folder)) return false;
         if (createFolder(folder, elevated)) {
             if (windowsNt()) folderHold = openItself(folder);
             return true;

@@ -170,7 +170,7 @@ static void reportStartFailure(const char* name, DWORD error)
     char reason[REASON_SIZE];
     systemErrorText(error, reason, REASON_SIZE);
     char shown[PATH_BUFFER_SIZE];
-    copyTextCut(shown, name, PATH_BUFFER_SIZE - 1);
+    copyTextCut(shown, name, shownNameLength(name, PATH_BUFFER_SIZE - 1));
     wsprintfA(messageBuffer, PROGRAM_START_FAILED_PATTERN, shown, reason);
     reportFailure(0, messageBuffer);
 }
@@ -187,7 +187,8 @@ static DWORD findProgram(const char* command, RunCommand& parts, char* path)
 {
     if (!splitRunCommand(command, parts) || programFault(parts.program, parts.programLength) != PROGRAM_SAFE)
         return ERROR_INVALID_NAME;
-    if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts)) return ERROR_FILENAME_EXCED_RANGE;
+    if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts) || !withinPathLimit(path))
+        return ERROR_FILENAME_EXCED_RANGE;
     return 0;
 }
 

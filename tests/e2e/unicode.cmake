@@ -1,4 +1,5 @@
-# Names and folders in every script, under three code pages.
+# Names and folders in every script, under three code pages, and paths as long as the system allows.
 include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 add_wine_test(NAME unicode_names COMMAND ${CMAKE_CURRENT_LIST_DIR}/unicode_names.py TIMEOUT 900)
 add_wine_test(NAME unicode_screens COMMAND ${CMAKE_CURRENT_LIST_DIR}/unicode_screens.py TIMEOUT 600)
+add_wine_test(NAME path_lengths COMMAND ${CMAKE_CURRENT_LIST_DIR}/path_lengths.py)

@@ -39,6 +39,20 @@ const std::string OVER_LONG_FOLDER(261, 'A');
 const std::string OVER_LONG_ARGUMENT = "/auto " + OVER_LONG_FOLDER;
 const std::string OVER_LONG_SILENT = "-silent " + OVER_LONG_FOLDER + " -log x";
 const std::string OVER_LONG_QUOTED = "/auto \"" + OVER_LONG_FOLDER + "\" more";
+// Counted as the system counts: 260 UTF-16 units fit, however many bytes of
+// UTF-8 they take; a character beyond the BMP takes two.
+std::string repeated(const std::string& text, unsigned count)
+{
+    std::string result;
+    for (unsigned i = 0; i < count; ++i) result += text;
+    return result;
+}
+const std::string LONGEST_CYRILLIC = "C:\\" + repeated("\u0436", 257);
+const std::string LONGEST_CYRILLIC_ARGUMENT = "/auto " + LONGEST_CYRILLIC;
+const std::string OVER_LONG_CJK = "C:\\" + repeated("\u5b57", 258);
+const std::string OVER_LONG_CJK_ARGUMENT = "-silent " + OVER_LONG_CJK;
+const std::string OVER_LONG_EMOJI = "C:\\" + repeated("\U0001F600", 129);  // 261 units
+const std::string OVER_LONG_EMOJI_ARGUMENT = "/auto " + OVER_LONG_EMOJI;
 
 class ParseCommandLine : public CommandLine, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -78,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                    LONGEST_FOLDER.c_str()},
         SwitchCase{"a longer folder is refused, not cut", OVER_LONG_ARGUMENT.c_str(), false, true, "SETTINGS",
                    OVER_LONG_FOLDER.c_str()},
+        SwitchCase{"260 Cyrillic characters fit in 517 bytes", LONGEST_CYRILLIC_ARGUMENT.c_str(), false, true,
+                   LONGEST_CYRILLIC.c_str()},
+        SwitchCase{"261 CJK characters are refused", OVER_LONG_CJK_ARGUMENT.c_str(), false, true, "SETTINGS",
+                   OVER_LONG_CJK.c_str()},
+        SwitchCase{"an emoji counts two units", OVER_LONG_EMOJI_ARGUMENT.c_str(), false, true, "SETTINGS",
+                   OVER_LONG_EMOJI.c_str()},
         SwitchCase{"a longer quoted folder ends at its quote", OVER_LONG_QUOTED.c_str(), false, true, "SETTINGS",
                    OVER_LONG_FOLDER.c_str()},
         SwitchCase{"/auto reads -log as part of its folder, as it always has", "/auto D:\\x -log y", false, true,

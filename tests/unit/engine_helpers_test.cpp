@@ -64,6 +64,28 @@ TEST(BoundedText, AnInsertedNameIsCutSoTheMessageFits)
     }
 }
 
+TEST(BoundedText, AMessageShowsAsManyCharactersAsAPathHolds)
+{
+    struct Case { std::string name; unsigned maxLength; unsigned shown; const char* why; };
+    const std::string cyrillic = "\xd0\xb6", cjk = "\xe5\xad\x97", emoji = "\xf0\x9f\x98\x80";
+    auto times = [](const std::string& text, unsigned count) {
+        std::string result;
+        for (unsigned i = 0; i < count; ++i) result += text;
+        return result;
+    };
+    const Case cases[] = {
+        {std::string(300, 'a'), 780, 260, "ASCII: 260 characters, as ever"},
+        {std::string(260, 'a'), 780, 260, "a name of 260 whole"},
+        {times(cyrillic, 300), 780, 520, "260 Cyrillic characters, 520 bytes"},
+        {times(cjk, 300), 780, 780, "260 CJK characters fill the buffer exactly"},
+        {times(emoji, 131), 780, 520, "130 emoji are 260 units; the next is not split"},
+        {"a" + times(emoji, 130), 780, 517, "a pair that would make 261 units is left out whole"},
+        {times(cyrillic, 300), 99, 99, "the room in bytes bounds it too"},
+        {"short.txt", 780, 9, "a short name is whole"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownNameLength(c.name.c_str(), c.maxLength), c.shown) << c.why;
+}
+
 TEST(BoundedText, ShortNamesAreNotCut)
 {
     // "Unzipping " and 89 characters of a name fill the meter's 100 bytes exactly.

@@ -32,7 +32,16 @@ TEST(Utf8, DecodesEveryLengthOfSequence)
         bool ok;
         EXPECT_EQ(unitsOf(c.text, ok), c.units) << c.why;
         EXPECT_TRUE(ok) << c.why;
+        std::string twice = "x" + c.text + c.text;
+        EXPECT_EQ(utf16Length(twice.data(), unsigned(twice.size())), 1 + 2 * c.units.size()) << "counted: " << c.why;
     }
+}
+
+TEST(Utf8, CountsInvalidTextByItsLeadBytes)
+{
+    EXPECT_EQ(utf16Length("\x80\xbf", 2), 0u) << "continuation bytes alone add nothing";
+    EXPECT_EQ(utf16Length("\xc3", 1), 1u) << "a cut sequence";
+    EXPECT_EQ(utf16Length("\xff\xfe", 2), 4u) << "bytes that start nothing count at least one each";
 }
 
 TEST(Utf8, RefusesEveryFormThatIsNotTheShortestOfAScalarValue)

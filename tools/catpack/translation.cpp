@@ -6,10 +6,10 @@
 // The stub holds the messages in UTF-8, so their limits count its bytes (a
 // CJK character takes three); the dialogs' texts are UTF-16 in the
 // templates and count units. Most messages are shown as they are; three are
-// formatted unbounded into 300 and 500-byte buffers, so a text of 240 bytes
-// and its numbers must fit there. The introduction and the help are
-// formatted with the file's name, cut to what their 300 and 500-byte buffers
-// leave: their limits leave room for a name.
+// formatted unbounded into the line and message buffers (300 bytes or more),
+// so a text of 240 bytes and its numbers must fit there. The introduction
+// and the help are formatted with the file's name, cut to what their
+// buffers (300 bytes or more, 500) leave: their limits leave room for a name.
 const unsigned TEXT_LONGEST = 450;
 const unsigned FORMATTED_LONGEST = 240;
 const unsigned INTRODUCTION_LONGEST = 200;
