@@ -113,14 +113,12 @@ bool holdsEncryptedEntries(const ZipArchive& archive)
     return false;
 }
 
-uint32_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes)
+uint64_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes)
 {
     uint64_t total = 0;
     for (const ZipEntry& entry : archive.entries) {
         checkEntry(entry, leadBytes);
         total += entry.uncompressedSize;
     }
-    if (total > 0xFFFFFFFFu)
-        throw BuildError("the entries hold " + std::to_string(total) + " bytes in all; at most 4 GiB - 1 are supported");
-    return uint32_t(total);
+    return total;
 }

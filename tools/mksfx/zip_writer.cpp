@@ -20,7 +20,9 @@ const size_t READ_CHUNK = 1 << 16;
 const int DEFLATE_LEVEL = 9;
 const int DEFLATE_RAW_WINDOW = -15;   // negative: raw deflate, 32 KiB window
 const int DEFLATE_MEMORY_LEVEL = 8;
-const uint64_t ZIP_OFFSET_LIMIT = 0xFFFFFFFFu;
+// With the shifts below, above the most a deflate stream of a file can take
+// (zlib's own bound), plus the most an encryption method adds.
+const uint64_t DEFLATE_GROWTH_MARGIN = 64;
 
 // Traditional zip encryption: twelve header bytes, eleven random and the
 // check byte, then every data byte, all run through the keys the password
@@ -144,10 +146,12 @@ static ZipEntry newEntry(const std::string& name, DosTime time)
     return entry;
 }
 
-static void checkOffset(const ZipWriter& writer)
+// The local header is written before the data's size is known, and again
+// just as long behind it: it takes the ZIP64 field from the start when the
+// data might not fit 32 bits.
+static bool mayNeedZip64(uint64_t fileSize)
 {
-    if (writer.output.written > ZIP_OFFSET_LIMIT)
-        throw BuildError("the folder's zip would be larger than 4 GiB, where zip offsets end");
+    return fileSize + (fileSize >> 12) + (fileSize >> 14) + (fileSize >> 25) + DEFLATE_GROWTH_MARGIN >= ZIP64_MARK_32;
 }
 
 void startZip(ZipWriter& writer, const std::string& path)
@@ -163,7 +167,6 @@ void addFolderEntry(ZipWriter& writer, const std::string& name, DosTime time)
     writer.localOffsets.push_back(writer.output.written);
     writeBytes(writer.output, localRecordHeader(entry));
     writer.entries.push_back(entry);
-    checkOffset(writer);
 }
 
 // Owns a deflate stream; ends it on every path.
@@ -207,10 +210,9 @@ static uint64_t writeDeflated(ZipWriter& writer, const InputFile& file, ZipEntry
             writeBytes(writer.output, out.data(), produced);
             written += produced;
         } while (deflater.stream.avail_out == 0);
-        checkOffset(writer);
     }
     entry.crc32 = uint32_t(crc);
-    entry.uncompressedSize = uint32_t(file.size);
+    entry.uncompressedSize = file.size;
     return written;
 }
 
@@ -218,7 +220,6 @@ void addFileEntry(ZipWriter& writer, const std::string& name, const std::string&
 {
     InputFile file;
     openInput(file, path);
-    if (file.size > 0xFFFFFFFFu) throw BuildError("the file " + path + " is 4 GiB or larger; zip without ZIP64 holds less");
     ZipEntry entry = newEntry(name, time);
     entry.method = ZIP_METHOD_DEFLATED;
     if (seal) seal->markEntry(entry);
@@ -226,7 +227,8 @@ void addFileEntry(ZipWriter& writer, const std::string& name, const std::string&
     // The local header goes first with its sizes and CRC still zero, and is
     // written again, just as long, once the data is behind it.
     uint64_t localOffset = writer.output.written;
-    writeBytes(writer.output, localRecordHeader(entry));
+    bool zip64 = mayNeedZip64(file.size);
+    writeBytes(writer.output, localRecordHeader(entry, zip64));
     uint64_t compressed = 0;
     if (seal) {
         std::vector<uint8_t> header = seal->openEntry(entry);
@@ -239,25 +241,20 @@ void addFileEntry(ZipWriter& writer, const std::string& name, const std::string&
         writeBytes(writer.output, trailer);
         compressed += trailer.size();
     }
-    checkOffset(writer);
-    entry.compressedSize = uint32_t(compressed);
-    rewriteBytes(writer.output, localOffset, localRecordHeader(entry));
-    if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry));
+    entry.compressedSize = compressed;
+    if (needsZip64Sizes(entry) && !zip64) throw BuildError("internal error: " + path + " grew past its ZIP64 bound");
+    rewriteBytes(writer.output, localOffset, localRecordHeader(entry, zip64));
+    if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry, zip64));
     writer.localOffsets.push_back(localOffset);
     writer.entries.push_back(entry);
 }
 
 void finishZip(ZipWriter& writer)
 {
-    if (writer.entries.size() >= 0xFFFF)
-        throw BuildError("the folder holds " + std::to_string(writer.entries.size()) +
-                         " files and folders; at most 65534 are supported");
     uint64_t centralOffset = writer.output.written;
     for (size_t i = 0; i < writer.entries.size(); ++i)
-        writeBytes(writer.output, centralRecord(writer.entries[i], uint32_t(writer.localOffsets[i])));
-    checkOffset(writer);
-    writeBytes(writer.output, endRecord(uint16_t(writer.entries.size()), uint32_t(writer.output.written - centralOffset),
-                                        uint32_t(centralOffset), {}));
-    checkOffset(writer);
+        writeBytes(writer.output, centralRecord(writer.entries[i], writer.localOffsets[i]));
+    writeBytes(writer.output,
+               endRecords(writer.entries.size(), writer.output.written - centralOffset, centralOffset, {}));
     commitOutput(writer.output);
 }
