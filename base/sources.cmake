@@ -9,4 +9,5 @@ list(APPEND WIN32_SOURCES
   base/recovery.cpp
   base/boxes.cpp
   base/program_handles.cpp
+  base/file_position.cpp
 )

@@ -64,6 +64,12 @@ const uint32_t SFX_ZIP64_END = 0x8000000;
 // counts units of 2^SFX_TOTAL_UNIT_SHIFT bytes (64 KiB), rounded up.
 const uint32_t SFX_TOTAL_IN_UNITS = 0x10000000;
 const unsigned SFX_TOTAL_UNIT_SHIFT = 16;
+// An entry holds more than 4 GiB - 1 bytes, the most a FAT32 file holds.
+const uint32_t SFX_LARGE_ENTRY = 0x20000000;
+
+// True when the flags describe a self-extractor that Windows 95, 98 and Me
+// cannot address: an archive or an entry past 4 GiB - 1.
+bool needsNtFamily(uint32_t flags);
 
 // With SFX_CRC_AFTER_HEADERS the checked range starts at e_lfanew plus the
 // PE signature, file header and PE32 optional header: the section table.

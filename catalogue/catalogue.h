@@ -42,6 +42,7 @@ enum MessageNumber {
     MSG_DAMAGED = 39,
     MSG_ABOUT = 43,
     MSG_INVALID_DRIVE = 45,
+    MSG_NEEDS_NT_FAMILY = 46,   // an archive or entry past 4 GiB - 1 on Windows 95, 98 or Me
     MSG_BROWSE_TITLE = 48,
     MSG_TEMP = 49,
     MSG_NAME_TOO_LONG = 50,

@@ -11,8 +11,8 @@
 #include "volumes.h"
 #include "../base/program_state.h"
 #include "../base/bytes.h"
+#include "../base/file_position.h"
 
-const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
 const int DATA_READ_ERROR = 2;
 
 // The bytes read from the file and not yet taken: they start at readPoint
@@ -67,28 +67,23 @@ void readArchive(void* destination, unsigned count, int errorCode)
     if (!readArchiveBytes(destination, count)) readError(errorCode);
 }
 
-void skipArchive(uint32_t count)
+void skipArchive(uint64_t count)
 {
     if (count <= readAhead) {
         readPoint += count;
-        readAhead -= count;
+        readAhead -= static_cast<uint32_t>(count);
         return;
     }
     // A real jump: past everything read ahead, on from the file's position.
     count -= readAhead;
     readAhead = 0;
-    // _llseek moves by a signed distance. A skip too far for it could only
-    // end beyond the end of the file anyway, and must never turn into a
-    // move backwards: it goes to the end, where the next read comes up
-    // short as after any skip past the end.
-    if (count > LONGEST_RELATIVE_SEEK) _llseek(archiveInput.file, 0, FILE_END);
-    else _llseek(archiveInput.file, static_cast<LONG>(count), FILE_CURRENT);
+    skipFile(archiveInput.file, count);
 }
 
-bool seekArchive(uint32_t offset)
+bool seekArchive(FilePosition offset)
 {
     readAhead = 0;
-    return static_cast<uint32_t>(_llseek(archiveInput.file, static_cast<LONG>(offset), FILE_BEGIN)) == offset;
+    return seekFile(archiveInput.file, offset);
 }
 
 // Makes sure the read-ahead holds bytes of the entry's data. The file ends
@@ -114,7 +109,7 @@ uint32_t refillInput()
         archiveInput.available = 0;
         return 0;
     }
-    uint32_t got = archiveInput.remaining < readAhead ? archiveInput.remaining : readAhead;
+    uint32_t got = archiveInput.remaining < readAhead ? static_cast<uint32_t>(archiveInput.remaining) : readAhead;
     unsigned char* data = readPoint;
     readPoint += got;
     readAhead -= got;

@@ -38,7 +38,6 @@ void checkWrite(int written, unsigned expected)
 static void countProgress()
 {
     bytesDone += entryOutput.count - entryOutput.count % PROGRESS_UNIT;
-    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
     if (bytesDone - meterMark >= METER_STEP) {
         meterMark = bytesDone;
         frontEnd->showProgress();
@@ -225,7 +224,7 @@ void decodeEntry()
     // An AE-2 entry stores no CRC; its authentication code stands for it.
     uint32_t crc = ~entryOutput.crc;
     bool crcStored = !aesField.strength || aesField.version == AES_VERSION_AE1;
-    bool damaged = streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
+    bool damaged = streamResult != INFLATE_OK || entryOutput.written != entrySizes.uncompressed ||
                    (crcStored && crc != localEntryHeader.crc32) || !authentic;
     // An existing target is replaced only by an entry that passed every check.
     if (replacingTarget && (damaged || !replaceTarget())) {

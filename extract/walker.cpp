@@ -8,6 +8,7 @@
 #include "aes_field.h"
 #include "archive_reads.h"
 #include "encryption_header.h"
+#include "local_extra.h"
 #include "entry_output.h"
 #include "entry_stream.h"
 #include "name_rule.h"
@@ -25,8 +26,8 @@
 
 extern volatile StubHeader stubHeader;
 
-const unsigned DATA_DESCRIPTOR_SIZE = 16;  // signature, CRC and two sizes
 const unsigned END_RECORD_SIZE = 18;       // behind the signature
+const int LOCAL_HEADER_READ_ERROR = 4;
 const unsigned END_COMMENT_LENGTH = 16;
 
 // A spanned set keeps its signatures and local headers whole: one that comes
@@ -71,7 +72,7 @@ static void processFolderEntry()
     createTargetFolders();
     // A folder stored as an empty deflated stream has bytes to step over;
     // other data of a folder entry stays where it is.
-    if (localEntryHeader.uncompressedSize == 0) skipArchive(localEntryHeader.compressedSize);
+    if (entrySizes.uncompressed == 0) skipArchive(entrySizes.compressed);
 }
 
 // 1 when the held password fits the encrypted entry. A method 99 entry
@@ -95,14 +96,29 @@ static void processFileEntry()
     createTargetFolders();
     bool existing = !openNewOutputFile();
     if (existing && !confirmOverwrite()) {
-        skipArchive(localEntryHeader.compressedSize);
+        skipArchive(entrySizes.compressed);
         return;
     }
-    archiveInput.remaining = localEntryHeader.compressedSize;
+    archiveInput.remaining = entrySizes.compressed;
     if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
     if (existing) openReplacementFile();
     decodeEntry();
+}
+
+// The extra field, read as far as the AES and ZIP64 fields are looked for:
+// it sets aesField (a method 99 entry that is encrypted) and entrySizes.
+static void readLocalExtraField()
+{
+    unsigned length = localEntryHeader.extraLength;
+    unsigned char extra[AES_FIELD_SEARCH_SIZE];
+    unsigned read = length < AES_FIELD_SEARCH_SIZE ? length : AES_FIELD_SEARCH_SIZE;
+    readArchive(extra, read, LOCAL_HEADER_READ_ERROR);
+    skipArchive(length - read);
+    aesField.strength = 0;
+    if (localEntryHeader.method == METHOD_AES && entryEncrypted) findAesField(extra, read, &aesField);
+    if (!takeEntrySizes(localEntryHeader, extra, read, &entrySizes))
+        showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
 }
 
 static void processLocalEntry()
@@ -111,16 +127,13 @@ static void processLocalEntry()
     entryEncrypted = (localEntryHeader.gpFlags & GP_ENCRYPTED) != 0;
     entryHasDescriptor = (localEntryHeader.gpFlags & GP_DATA_DESCRIPTOR) != 0;
     readEntryName(localEntryHeader.nameLength);
-    // Only an AES entry has anything the stub needs in its extra field.
-    aesField.strength = 0;
-    if (localEntryHeader.method == METHOD_AES && entryEncrypted) readAesField(localEntryHeader.extraLength);
-    else skipArchive(localEntryHeader.extraLength);
+    readLocalExtraField();
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     refuseUnsafeName();
     // A safe name holds no NUL, so its text ends where nameLength says.
     if (isPathSeparator(entryName[localEntryHeader.nameLength - 1])) processFolderEntry();
     else processFileEntry();
-    if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
+    if (entryHasDescriptor) skipArchive(entrySizes.zip64 ? ZIP64_DATA_DESCRIPTOR_SIZE : DATA_DESCRIPTOR_SIZE);
 }
 
 static void readEndRecord()

@@ -10,6 +10,7 @@
 #include "../extract/signatures.h"
 #include "../extract/volumes.h"
 #include "../base/bytes.h"
+#include "../base/file_position.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -20,6 +21,12 @@ void openOwnFile()
         archiveInput.file = NO_FILE;
         reportHeaderCorrupt();
     }
+}
+
+// Reads count bytes at position of the archive file; false when they are not all there.
+static bool readOwnFileAt(FilePosition position, void* bytes, unsigned count)
+{
+    return seekFile(archiveInput.file, position) && _lread(archiveInput.file, bytes, count) == count;
 }
 
 // Position of the magic in block[0..length), or length when it is absent.
@@ -39,8 +46,7 @@ void verifyStubChecksum(uint32_t length, uint32_t expected)
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     unsigned char* block = handle ? static_cast<unsigned char*>(GlobalLock(handle)) : 0;
     if (!block) reportHeaderCorrupt();
-    if (_llseek(archiveInput.file, 0, FILE_BEGIN) != 0 || length == 0) reportHeaderCorrupt();
-    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+    if (length == 0 || !readOwnFileAt(0, block, length)) reportHeaderCorrupt();
 
     uint32_t magicAt = findMagic(block, length);
     if (magicAt == length) reportHeaderCorrupt();
@@ -80,9 +86,7 @@ void readSettingsBlock()
     if (spannedArchive) switchToDisk(1, true);
 
     static char block[SETTINGS_BLOCK_MAX];
-    if (_llseek(archiveInput.file, settingsOffset, FILE_BEGIN) != static_cast<LONG>(settingsOffset))
-        reportHeaderCorrupt();
-    if (_lread(archiveInput.file, block, length) != length) reportHeaderCorrupt();
+    if (!readOwnFileAt(settingsOffset, block, length)) reportHeaderCorrupt();
 
     char* message = reinterpret_cast<char*>(LocalAlloc(LMEM_ZEROINIT, STARTUP_TEXT_SIZE));
     if (!message) reportHeaderCorrupt();
@@ -93,13 +97,36 @@ void readSettingsBlock()
     }
 }
 
+const unsigned ZIP64_LOCATOR_SIZE = 20;
+const unsigned LOCATOR_OFFSET_FIELD = 8;  // where the locator holds the ZIP64 end record's offset
+
+// With SFX_ZIP64_END: endRecordOffset gives the end record's distance from
+// the end of the file, and the ZIP64 locator right in front of the record
+// must point at a ZIP64 end record. Where the end record lies; 0 when the
+// records are not there.
+static FilePosition findZip64EndRecord()
+{
+    FilePosition size = 0;
+    uint32_t distance = stubHeader.endRecordOffset;
+    if (!fileSize(archiveInput.file, &size) || size < static_cast<FilePosition>(distance) + ZIP64_LOCATOR_SIZE) return 0;
+    FilePosition endRecord = size - distance;
+    unsigned char locator[ZIP64_LOCATOR_SIZE];
+    unsigned char signature[SIGNATURE_SIZE];
+    if (!readOwnFileAt(endRecord - ZIP64_LOCATOR_SIZE, locator, ZIP64_LOCATOR_SIZE) ||
+        !isSignature(locator, SIGNATURE_ZIP64_LOCATOR))
+        return 0;
+    FilePosition zip64End = 0;
+    copyBytes(&zip64End, locator + LOCATOR_OFFSET_FIELD, sizeof zip64End);
+    if (!readOwnFileAt(zip64End, signature, SIGNATURE_SIZE) || !isSignature(signature, SIGNATURE_ZIP64_END)) return 0;
+    return endRecord;
+}
+
 void verifyEndRecord()
 {
-    uint32_t offset = stubHeader.endRecordOffset;
+    FilePosition offset = stubHeader.endRecordOffset;
+    if (stubHeader.flags & SFX_ZIP64_END) offset = findZip64EndRecord();
     unsigned char bytes[SIGNATURE_SIZE];
-    if (_llseek(archiveInput.file, offset, FILE_BEGIN) != static_cast<LONG>(offset) ||
-        _lread(archiveInput.file, bytes, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
-        !isSignature(bytes, SIGNATURE_END_RECORD))
+    if (offset == 0 || !readOwnFileAt(offset, bytes, SIGNATURE_SIZE) || !isSignature(bytes, SIGNATURE_END_RECORD))
         showMessageAndUnwind(catalogueEntry(MSG_DAMAGED));
 }
 

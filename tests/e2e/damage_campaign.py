@@ -8,9 +8,11 @@ the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
 deflate data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
-points, and entries grafted from another archive; some cases take two
-damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile.
+points, entries grafted from another archive, and the 64-bit sizes of ZIP64
+local fields; some cases take two damages. The good ones are made by
+the builder from archives of Info-ZIP zip and python zipfile, and one is a
+python zip whose every local header holds its sizes in a ZIP64 field, put
+behind the stub as it is (the builder would write plain headers).
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -94,6 +96,24 @@ class Good:
         self.reference = reference
         self.header_at, self.header = read_header(self.data)
         self.locals, self.centrals = record_positions(self.data, self.header["archiveOffset"])
+        self.zip64_fields = [field for field in (zip64_field(self.data, at) for at, _, _ in self.locals) if field]
+
+
+ZIP64_MARK = 0xFFFFFFFF
+
+
+def zip64_field(data, at):
+    """Where the values of the local record's ZIP64 field lie, and how many
+    there are; None without one."""
+    name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
+    extra = at + 30 + name_length
+    end = extra + extra_length
+    while extra + 4 <= end:
+        field_id, size = struct.unpack_from("<HH", data, extra)
+        if field_id == 1:
+            return extra + 4, size // 8
+        extra += 4 + size
+    return None
 
 
 def record_positions(data, start):
@@ -102,7 +122,10 @@ def record_positions(data, start):
     locals_, centrals = [], []
     at = start
     while data[at:at + 4] == b"PK\x03\x04":
-        csize, _, name_length, extra_length = struct.unpack_from("<IIHH", data, at + 18)
+        csize, usize, name_length, extra_length = struct.unpack_from("<IIHH", data, at + 18)
+        if csize == ZIP64_MARK:
+            values, _ = zip64_field(data, at)
+            csize = struct.unpack_from("<Q", data, values + (8 if usize == ZIP64_MARK else 0))[0]
         body = at + 30 + name_length + extra_length
         locals_.append((at, body, body + csize))
         at = body + csize
@@ -128,10 +151,21 @@ def make_goods(base):
     with zipfile.ZipFile(zips["python"], "w") as z:
         for i, name in enumerate(GOOD_NAMES):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
+    zip64 = os.path.join(base, "python-zip64.zip")
+    with zipfile.ZipFile(zip64, "w") as z:
+        for i, name in enumerate(GOOD_NAMES):
+            info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+            info.compress_type = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED
+            with open(os.path.join(tree, name), "rb") as f, z.open(info, "w", force_zip64=True) as entry:
+                entry.write(f.read())
     goods = []
-    for name, archive in zips.items():
+    for name, archive in list(zips.items()) + [("python-zip64", zip64)]:
         # Existing files are replaced without a question that the driver would cancel.
-        exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite")
+        exe = os.path.join(base, name + ".exe")
+        if archive == zip64:
+            raw_sfx(archive, exe, "--flags", "0x802")
+        else:
+            make_sfx(archive, exe, "--overwrite")
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
         goods.append(Good(name, exe, reference))
     donor_zip = os.path.join(base, "donor.zip")
@@ -154,7 +188,7 @@ CENTRAL_FIELDS = [("signature", 0, 4), ("gpFlags", 8, 2), ("method", 10, 2), ("c
                   ("localOffset", 42, 4), ("name", 46, 1)]
 STUB_FIELDS = ["archiveOffset", "settingsOffset", "endRecordOffset", "totalUncompressed", "flags",
                "completeMark", "entryPointRva"]
-FIELD_FORMAT = {1: "<B", 2: "<H", 4: "<I"}
+FIELD_FORMAT = {1: "<B", 2: "<H", 4: "<I", 8: "<Q"}
 
 
 def damaged_value(rng, old, width):
@@ -276,9 +310,20 @@ def damage_graft(rng, data, good, donors):
     return "graft of %d bytes %s local %d" % (len(graft), "over" if replace else "before", index)
 
 
+def damage_zip64_field(rng, data, good, donors):
+    """One of the 64-bit sizes of a ZIP64 local field; a good without such
+    fields takes a local header damage instead."""
+    if not good.zip64_fields:
+        return damage_local(rng, data, good, donors)
+    values, count = rng.choice(good.zip64_fields)
+    index = rng.randrange(count)
+    return "ZIP64 field value %d: %s" % (index, set_field(data, values + 8 * index, 8, rng))
+
+
 # Damages that keep every record where it was, so that a second one can
 # follow; a truncation or a graft moves records and comes alone.
-IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header]
+IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header,
+            damage_zip64_field]
 DAMAGES = IN_PLACE + [damage_truncation, damage_graft]
 
 
@@ -503,7 +548,7 @@ def load_helpers():
     helpers = {}
     for module, names in ((wine_harness, ["start", "run", "bin_path", "win_path", "split_line", "drive_files",
                                           "tree_listing", "changed_files", "WineTimeout"]),
-                          (extract_support, ["make_sfx", "unzip_reference", "files_under"]),
+                          (extract_support, ["make_sfx", "raw_sfx", "unzip_reference", "files_under"]),
                           (sfx_layout, ["read_header", "read_pe", "align", "stub_crc", "HEADER_FIELDS",
                                          "SFX_CRC_AFTER_HEADERS"])):
         helpers.update({name: getattr(module, name) for name in names})

@@ -113,6 +113,13 @@ bool holdsEncryptedEntries(const ZipArchive& archive)
     return false;
 }
 
+bool holdsLargeEntries(const ZipArchive& archive)
+{
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.uncompressedSize > 0xFFFFFFFFu) return true;
+    return false;
+}
+
 uint64_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes)
 {
     uint64_t total = 0;

@@ -25,6 +25,9 @@ unsigned encryptionHeaderSize(const ZipEntry& entry);
 // True when any entry is encrypted (traditional or AES).
 bool holdsEncryptedEntries(const ZipArchive& archive);
 
+// True when any entry unzips to more than a FAT32 file holds (4 GiB - 1).
+bool holdsLargeEntries(const ZipArchive& archive);
+
 // Checks every entry and returns the sum of the uncompressed sizes.
 uint64_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes);
 

@@ -92,6 +92,7 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
     if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;
+    if (holdsLargeEntries(build.archive)) build.flags |= SFX_LARGE_ENTRY;
 }
 
 void buildSelfExtractor(const BuildOptions& options)
