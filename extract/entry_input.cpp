@@ -13,6 +13,7 @@
 #include "../base/bytes.h"
 #include "../base/file_position.h"
 
+const uint64_t LONGEST_RELATIVE_SEEK = INT64_MAX;
 const int DATA_READ_ERROR = 2;
 
 // The bytes read from the file and not yet taken: they start at readPoint
@@ -77,13 +78,20 @@ void skipArchive(uint64_t count)
     // A real jump: past everything read ahead, on from the file's position.
     count -= readAhead;
     readAhead = 0;
-    skipFile(archiveInput.file, count);
+    // A seek moves by a signed distance. A skip too far for it, or for the
+    // system (past 4 GiB on Windows 9x), could only end beyond the end of
+    // the file anyway, and must never turn into a move backwards: it goes to
+    // the end, where the next read comes up short as after any skip past the end.
+    if (count > LONGEST_RELATIVE_SEEK ||
+        seekFile(archiveInput.file, static_cast<FilePosition>(count), FS_FROM_CURRENT) == SEEK_FAILED)
+        seekFile(archiveInput.file, 0, FS_FROM_END);
 }
 
-bool seekArchive(FilePosition offset)
+bool seekArchive(uint64_t offset)
 {
     readAhead = 0;
-    return seekFile(archiveInput.file, offset);
+    return seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START) ==
+           static_cast<FilePosition>(offset);
 }
 
 // Makes sure the read-ahead holds bytes of the entry's data. The file ends

@@ -24,9 +24,11 @@ void openOwnFile()
 }
 
 // Reads count bytes at position of the archive file; false when they are not all there.
-static bool readOwnFileAt(FilePosition position, void* bytes, unsigned count)
+static bool readOwnFileAt(uint64_t position, void* bytes, unsigned count)
 {
-    return seekFile(archiveInput.file, position) && _lread(archiveInput.file, bytes, count) == count;
+    return seekFile(archiveInput.file, static_cast<FilePosition>(position), FS_FROM_START) ==
+               static_cast<FilePosition>(position) &&
+           _lread(archiveInput.file, bytes, count) == count;
 }
 
 // Position of the magic in block[0..length), or length when it is absent.
@@ -104,18 +106,18 @@ const unsigned LOCATOR_OFFSET_FIELD = 8;  // where the locator holds the ZIP64 e
 // the end of the file, and the ZIP64 locator right in front of the record
 // must point at a ZIP64 end record. Where the end record lies; 0 when the
 // records are not there.
-static FilePosition findZip64EndRecord()
+static uint64_t findZip64EndRecord()
 {
-    FilePosition size = 0;
+    FilePosition size = seekFile(archiveInput.file, 0, FS_FROM_END);
     uint32_t distance = stubHeader.endRecordOffset;
-    if (!fileSize(archiveInput.file, &size) || size < static_cast<FilePosition>(distance) + ZIP64_LOCATOR_SIZE) return 0;
-    FilePosition endRecord = size - distance;
+    if (size == SEEK_FAILED || size < static_cast<FilePosition>(distance) + ZIP64_LOCATOR_SIZE) return 0;
+    uint64_t endRecord = static_cast<uint64_t>(size) - distance;
     unsigned char locator[ZIP64_LOCATOR_SIZE];
     unsigned char signature[SIGNATURE_SIZE];
     if (!readOwnFileAt(endRecord - ZIP64_LOCATOR_SIZE, locator, ZIP64_LOCATOR_SIZE) ||
         !isSignature(locator, SIGNATURE_ZIP64_LOCATOR))
         return 0;
-    FilePosition zip64End = 0;
+    uint64_t zip64End = 0;
     copyBytes(&zip64End, locator + LOCATOR_OFFSET_FIELD, sizeof zip64End);
     if (!readOwnFileAt(zip64End, signature, SIGNATURE_SIZE) || !isSignature(signature, SIGNATURE_ZIP64_END)) return 0;
     return endRecord;
@@ -123,7 +125,7 @@ static FilePosition findZip64EndRecord()
 
 void verifyEndRecord()
 {
-    FilePosition offset = stubHeader.endRecordOffset;
+    uint64_t offset = stubHeader.endRecordOffset;
     if (stubHeader.flags & SFX_ZIP64_END) offset = findZip64EndRecord();
     unsigned char bytes[SIGNATURE_SIZE];
     if (offset == 0 || !readOwnFileAt(offset, bytes, SIGNATURE_SIZE) || !isSignature(bytes, SIGNATURE_END_RECORD))
