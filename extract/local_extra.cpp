@@ -14,16 +14,16 @@ static uint64_t readLittle64(const unsigned char* bytes)
     return value;
 }
 
-// The ZIP64 record's data and size; false when there is none.
-static bool findZip64Record(const unsigned char* extra, unsigned length, const unsigned char** data, unsigned* size)
+bool findExtraRecord(const unsigned char* extra, unsigned length, uint16_t id, unsigned minimumSize,
+                     const unsigned char** data, unsigned* size)
 {
     unsigned at = 0;
     while (length - at >= RECORD_HEAD_SIZE) {
-        uint16_t id = readLittle16(extra + at);
+        uint16_t recordId = readLittle16(extra + at);
         unsigned recordSize = readLittle16(extra + at + 2);
         at += RECORD_HEAD_SIZE;
         if (recordSize > length - at) return false;
-        if (id == ZIP64_FIELD_ID) {
+        if (recordId == id && recordSize >= minimumSize) {
             *data = extra + at;
             *size = recordSize;
             return true;
@@ -39,7 +39,7 @@ bool takeEntrySizes(const LocalEntryHeader& header, const unsigned char* extra, 
     sizes->compressed = header.compressedSize;
     const unsigned char* data = 0;
     unsigned size = 0;
-    sizes->zip64 = findZip64Record(extra, length, &data, &size);
+    sizes->zip64 = findExtraRecord(extra, length, ZIP64_FIELD_ID, 0, &data, &size);
     uint64_t* marked[2] = {&sizes->uncompressed, &sizes->compressed};
     unsigned at = 0;
     for (unsigned i = 0; i < 2; ++i) {
