@@ -7,6 +7,7 @@
 //
 //   bench-aes-key.exe [COUNT]   (default 100 derivations of each strength)
 #include <windows.h>
+#include "bench/process_time.h"
 #include "decode/aes_entry.h"
 
 const unsigned DEFAULT_COUNT = 100;
@@ -23,26 +24,6 @@ static unsigned countFrom(const char* commandLine)
     for (; *commandLine; ++commandLine)
         if (*commandLine >= '0' && *commandLine <= '9') count = count * 10 + unsigned(*commandLine - '0');
     return count ? count : DEFAULT_COUNT;
-}
-
-typedef BOOL(WINAPI* GetProcessTimesCall)(HANDLE, FILETIME*, FILETIME*, FILETIME*, FILETIME*);
-
-// The processor time this process has used, in units of 100 ns: on a busy
-// machine the clock on the wall would count other programs' turns too.
-// Windows 95 has no such count; there the performance counter stands in.
-static ULONGLONG processTime()
-{
-    static GetProcessTimesCall getProcessTimes =
-        reinterpret_cast<GetProcessTimesCall>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessTimes")));
-    FILETIME created, ended, kernel, user;
-    if (getProcessTimes && getProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
-        return (ULONGLONG(kernel.dwHighDateTime + user.dwHighDateTime) << 32) + kernel.dwLowDateTime +
-               user.dwLowDateTime;
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return ULONGLONG(now.QuadPart) * 10000000 / ULONGLONG(frequency.QuadPart);
 }
 
 // Microseconds of processor time per derivation.

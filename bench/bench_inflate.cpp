@@ -6,7 +6,8 @@
 // speed vs libdeflate: R" with R = ours / theirs. Beside it, the cost of
 // traditional zip decryption: the same streams encrypted, decrypted in place
 // in refills of 2048 bytes as the stub does, then inflated and checked; and
-// the same for AES-256 entries (aes_bench.cpp).
+// the same for AES-256 entries (aes_bench.cpp). Then our decoder as the
+// stub's build has it, under Wine (inflate_stub_cost.cpp).
 //
 // Usage: bench-inflate [CORPUS_DIR]   (default: made in the build tree)
 #include <libdeflate.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 #include <time.h>
 #include <functional>
 #include <string>
@@ -199,6 +201,54 @@ void timeInterleaved(std::vector<Timed>& passes)
         }
 }
 
+void putLittle32(FILE* file, uint32_t value)
+{
+    unsigned char bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    std::fwrite(bytes, 1, 4, file);
+}
+
+// Our decoder once more, as the stub's build has it (the stub's options: a
+// 486 target): the streams go to a file that bench-inflate-stub.exe decodes
+// under Wine, in a prefix and display of its own. Prints its line, or why
+// there is none.
+void benchStubBuild(const std::vector<Entry>& entries)
+{
+    const char* missing = nullptr;
+    if (access(BENCH_STUB_PROGRAM, F_OK) != 0) missing = "bench-inflate-stub.exe not built";
+    else if (std::system("command -v wine > /dev/null") != 0) missing = "wine not found";
+    if (missing) {
+        std::printf("inflate + crc-32, the stub's build under Wine: not run, %s\n", missing);
+        return;
+    }
+    FILE* file = std::fopen(BENCH_STREAMS_FILE, "wb");
+    if (!file) fail("cannot write the streams file");
+    for (const Entry& entry : entries) {
+        putLittle32(file, uint32_t(entry.data.size()));
+        putLittle32(file, uint32_t(crc32(0, entry.data.data(), unsigned(entry.data.size()))));
+        putLittle32(file, uint32_t(entry.packed.size()));
+        std::fwrite(entry.packed.data(), 1, entry.packed.size(), file);
+    }
+    if (std::fclose(file) != 0) fail("cannot write the streams file");
+    // Wine shows the root of the Linux file system as drive Z:.
+    std::string streams = std::string("Z:") + BENCH_STREAMS_FILE;
+    std::replace(streams.begin(), streams.end(), '/', '\\');
+    std::string command = std::string("bash '" BENCH_WINE_ENV "' -d '" BENCH_WINE_STATE "' session wine '"
+                                      BENCH_STUB_PROGRAM "' '") + streams + "' 2> /dev/null";
+    FILE* run = popen(command.c_str(), "r");
+    if (!run) fail("cannot run Wine");
+    char line[512];
+    bool said = false;
+    while (std::fgets(line, sizeof line, run)) {
+        std::string text(line);
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        if (text.rfind("inflate + crc-32", 0) == 0 || text.rfind("bench-inflate-stub", 0) == 0) {
+            std::printf("%s\n", text.c_str());
+            said = true;
+        }
+    }
+    if (pclose(run) != 0 || !said) fail("the stub's build under Wine failed");
+}
+
 }  // namespace
 
 // What the decoder needs from the program that links it. In memory mode
@@ -286,6 +336,7 @@ int main(int argc, char** argv)
     std::vector<BenchStream> streams;
     for (const Entry& entry : entries) streams.push_back({&entry.packed, entry.data.size()});
     benchAesDecryption(streams, ROUNDS);
+    benchStubBuild(entries);
     std::printf("inflate speed vs zlib: %.2f\n", ourSpeed / zlibSpeed);
     std::printf("inflate speed vs libdeflate: %.2f\n", ourSpeed / libdeflateSpeed);
     return 0;

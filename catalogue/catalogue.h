@@ -34,6 +34,7 @@ enum MessageNumber {
     MSG_BAD_CRC = 30,
     MSG_INVALID_HEADER = 31,
     MSG_CANNOT_CREATE_FOLDER = 32,
+    MSG_AUTHENTICATION_FAILED = 33, // an AES entry's code, or its deflate stream's end, does not hold
     MSG_UNZIPPING = 34,
     MSG_WRITE_ERROR = 35,
     MSG_READ_ERROR = 36,
@@ -41,8 +42,10 @@ enum MessageNumber {
     MSG_HELP = 38,
     MSG_DAMAGED = 39,
     MSG_ABOUT = 43,
+    MSG_NEEDS_NT_FAMILY = 44,      // an archive or entry past 4 GiB - 1 on Windows 95, 98 or Me
     MSG_INVALID_DRIVE = 45,
-    MSG_NEEDS_NT_FAMILY = 46,   // an archive or entry past 4 GiB - 1 on Windows 95, 98 or Me
+    MSG_PROGRAM_NOT_WRITTEN = 46,  // an installer's program that this run did not write
+    MSG_LEFT_BEHIND = 47,          // what stays of an installer's private folder
     MSG_BROWSE_TITLE = 48,
     MSG_TEMP = 49,
     MSG_NAME_TOO_LONG = 50,

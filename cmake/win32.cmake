@@ -8,11 +8,18 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN_DIR})
 # is marked compatible with data execution prevention; older systems ignore
 # the mark.
 # Link-time optimisation and 4-byte stack alignment keep the image small.
+# The code must run on a 486, the least processor Windows 95 runs on: no
+# conditional moves, no floating-point compares into the flags (Pentium Pro
+# and later). Faster code for newer processors stays behind CPUID checks in
+# functions of their own, which name their target. Tuned for today's
+# processors all the same, at the link as well, where the code is made.
 set(STUB_COMPILE_OPTIONS
+  -march=i486 -mtune=generic
   -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -fno-ident -fomit-frame-pointer -mpreferred-stack-boundary=2 -flto -Wall -Wextra)
 set(STUB_LINK_OPTIONS
+  -march=i486 -mtune=generic
   -nostdlib -s -static -Os -flto
   -Wl,-e,_entryPoint@0
   -Wl,--subsystem,windows:4.0

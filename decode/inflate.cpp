@@ -726,3 +726,9 @@ int decodeStream()
     putOutputBytes(inflateWindow + decoder.handedOn, decoder.windowPos - decoder.handedOn);
     return INFLATE_OK;
 }
+
+unsigned unusedInputBytes()
+{
+    // The padding is always the top bits: the rest came from the input.
+    return (decoder.bitCount - decoder.paddingBits) / 8;
+}

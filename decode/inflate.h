@@ -27,6 +27,10 @@ extern unsigned char* inflateWindow;
 // output (file mode or memory mode) first. Result INFLATE_OK, or the first
 // failure; window bytes since the last hand-on are then not handed on.
 int decodeStream();
+// After decodeStream returned INFLATE_OK: whole input bytes it fetched behind
+// the stream's end and did not use. 0 with an empty input means the stream
+// ended exactly where its input did.
+unsigned unusedInputBytes();
 
 // A table entry, one 32-bit word:
 //   bits 0-7    bits to drop: code length plus extra bits (a link: the

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "path_text.h"
 #include "target_paths.h"
+#include "target_replacement.h"
 #include "front_end.h"
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
@@ -70,11 +71,13 @@ void formatUnzipping(char* destination, unsigned size)
 // The current entry's output file while it is open, and whether an unwind
 // deletes it. A new target goes only until its bytes start to flow, so that a
 // failed password check leaves no file, as when files were created after it;
-// from then on it stays as far as it was written. A fresh file beside an
-// existing target always goes: the target stays as it was.
+// from then on it stays as far as it was written. A fresh file beside the
+// target always goes, and so does the target when this run created it empty
+// to hold the name for the fresh file: an existing target stays as it was.
 static const char* outputPath;
 static bool replacingTarget;
 static bool deleteOnUnwind;
+static bool targetCreatedEmpty;
 static char freshPath[NAME_BUFFER_SIZE];
 
 static void takeOutputFile(HFILE file, const char* path, bool replacing)
@@ -88,6 +91,7 @@ static void takeOutputFile(HFILE file, const char* path, bool replacing)
 bool openNewOutputFile()
 {
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    targetCreatedEmpty = false;
     // What _lcreat asks for, but only where no file of that name is.
     HANDLE file = CreateFileA(entryName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
@@ -100,34 +104,24 @@ bool openNewOutputFile()
     reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
 }
 
-// The folder part of entryName with its separator, or "." when it has none.
-static void copyTargetFolder(char* folder)
-{
-    unsigned length = static_cast<unsigned>(fileNamePart(entryName) - entryName);
-    if (length == 0) {
-        lstrcpynA(folder, ".", NAME_BUFFER_SIZE);
-        return;
-    }
-    lstrcpynA(folder, entryName, length + 1);
-}
-
 void openReplacementFile()
 {
-    // A target that could not be rewritten in place (a folder, a read-only
-    // file, one another program holds) fails here, before anything is written.
-    HFILE target = _lopen(entryName, OF_WRITE);
-    if (target == HFILE_ERROR) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    _lclose(target);
-    char folder[NAME_BUFFER_SIZE];
-    copyTargetFolder(folder);
-    // The fresh name is made as an empty file, so no other run can take it.
-    if (!GetTempFileNameA(folder, "bx", 0, freshPath)) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    HFILE file = _lcreat(freshPath, 0);
-    if (file == HFILE_ERROR) {
-        DeleteFileA(freshPath);
+    if (entryOutput.file != NO_FILE) {
+        // The target is the empty file openNewOutputFile made: it keeps the
+        // name while the data goes to the fresh file.
+        _lclose(entryOutput.file);
+        entryOutput.file = NO_FILE;
+        targetCreatedEmpty = true;
+        takeOwnTarget();
+    } else {
+        checkReplaceableTarget();
+    }
+    HANDLE file = createFreshFile(freshPath);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (targetCreatedEmpty) DeleteFileA(entryName);
         reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
     }
-    takeOutputFile(file, freshPath, true);
+    takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), freshPath, true);
 }
 
 void abandonOutputFile()
@@ -136,22 +130,7 @@ void abandonOutputFile()
     _lclose(entryOutput.file);
     entryOutput.file = NO_FILE;
     if (deleteOnUnwind) DeleteFileA(outputPath);
-}
-
-typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR from, LPCSTR to, DWORD flags);
-
-// Puts the checked fresh file in the target's place. MoveFileExA replaces in
-// one step where it exists; Windows 95 lacks it, or has one that only fails,
-// and there the old file is deleted first.
-static bool replaceTarget()
-{
-    MoveFileExFunction moveFileEx = reinterpret_cast<MoveFileExFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
-    if (moveFileEx) {
-        if (moveFileEx(freshPath, entryName, MOVEFILE_REPLACE_EXISTING)) return true;
-        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-    }
-    return DeleteFileA(entryName) && MoveFileA(freshPath, entryName);
+    if (targetCreatedEmpty) DeleteFileA(entryName);
 }
 
 // The entry's DOS time as creation, access and write time, each field
@@ -159,15 +138,32 @@ static bool replaceTarget()
 // month's last day: the conversion would refuse it on one system and roll
 // it into the next month on another. Should the conversion still fail, the
 // file keeps the time it was written at.
-static void setEntryFileTime()
+static void setEntryFileTime(HANDLE file)
 {
     WORD date = clampDayToMonth(clampDosDate(localEntryHeader.modDate));
     WORD time = clampDosTime(localEntryHeader.modTime);
     FILETIME local, universal;
     if (!DosDateTimeToFileTime(date, time, &local)) return;
     LocalFileTimeToFileTime(&local, &universal);
-    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(entryOutput.file)), &universal, &universal,
-                &universal);
+    SetFileTime(file, &universal, &universal, &universal);
+}
+
+// The target's times once the fresh file is in its place: ReplaceFileA
+// gives it the old file's creation time.
+static void setTargetFileTime()
+{
+    HANDLE target = CreateFileA(entryName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, 0);
+    if (target == INVALID_HANDLE_VALUE) return;
+    setEntryFileTime(target);
+    CloseHandle(target);
+}
+
+// An AES entry's code covers its bytes, not its header: a deflate stream that
+// ends before its data does points to a changed method or size.
+static bool streamEndsWithData()
+{
+    return archiveInput.remaining == 0 && archiveInput.available <= 0 && unusedInputBytes() == 0;
 }
 
 // Stored data goes to the output a refill at a time.
@@ -198,6 +194,8 @@ void decodeEntry()
         } else if (method == METHOD_DEFLATED) {
             frontEnd->showEntryStart();
             streamResult = decodeStream();
+            if (aesField.strength && streamResult == INFLATE_OK && !streamEndsWithData())
+                streamResult = INFLATE_BAD_DATA;
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }
@@ -216,7 +214,7 @@ void decodeEntry()
         countProgress();
         writeCollected();
     }
-    setEntryFileTime();
+    setEntryFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(entryOutput.file)));
     _lclose(entryOutput.file);
     entryOutput.file = NO_FILE;
     // A stream that failed, or output of another size than the header's, is
@@ -224,15 +222,26 @@ void decodeEntry()
     // An AE-2 entry stores no CRC; its authentication code stands for it.
     uint32_t crc = ~entryOutput.crc;
     bool crcStored = !aesField.strength || aesField.version == AES_VERSION_AE1;
+    bool crcWrong = crcStored && crc != localEntryHeader.crc32;
     bool damaged = streamResult != INFLATE_OK || entryOutput.written != entrySizes.uncompressed ||
-                   (crcStored && crc != localEntryHeader.crc32) || !authentic;
-    // An existing target is replaced only by an entry that passed every check.
-    if (replacingTarget && (damaged || !replaceTarget())) {
-        DeleteFileA(freshPath);
-        if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+                   crcWrong || !authentic;
+    // A fresh file takes the target's place only after every check passed.
+    if (replacingTarget) {
+        if (!damaged && replaceTarget(freshPath)) {
+            setTargetFileTime();
+        } else {
+            DeleteFileA(freshPath);
+            if (targetCreatedEmpty) DeleteFileA(entryName);
+            if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+        }
     }
+    // An AES entry's CRC names the fault only when its code held (AE-1);
+    // otherwise the code's check failed, and no CRC is worth quoting.
+    if (damaged && aesField.strength && !(crcWrong && authentic))
+        reportNamed(MSG_AUTHENTICATION_FAILED, currentName);
     if (damaged) reportNamed(MSG_BAD_CRC, currentName, crc, localEntryHeader.crc32);
     logLine(currentName);
+    frontEnd->fileWritten();
 }
 
 void readEntryName(unsigned length)

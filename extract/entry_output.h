@@ -9,17 +9,21 @@ const unsigned UNZIPPING_TEXT_SIZE = 100;
 // as entryOutput.file: true. False when a file or folder of that name is
 // there already; any other failure is "Can't create output file: %s".
 bool openNewOutputFile();
-// The target is there and is to be overwritten: opens a fresh file beside it
-// in the same folder, which replaces it only once the entry has passed its
-// checks. "Can't create output file: %s" when the target could not be
-// rewritten or no fresh file can be made.
+// Opens a fresh file beside the target in the same folder, which replaces
+// it only once the entry has passed its checks: for a target that is there
+// and is to be overwritten, and for the empty target openNewOutputFile has
+// just made (still open) for an entry that must pass its code first. "Can't
+// create output file: %s" when an existing target may not be replaced
+// (checkReplaceableTarget) or no fresh file can be made.
 void openReplacementFile();
 // Writes the current entry (LocalEntryHeader) to its open output file, sets
 // its time, closes it and compares the CRC; a fresh file then replaces its
-// target, or is deleted when the entry was damaged.
+// target, or is deleted (with a target made empty for it) when the entry was
+// damaged.
 void decodeEntry();
 // Called by a run's unwind: closes the entry's output file if one is open,
-// and deletes it when it was a fresh file, or a new one not yet written to.
+// and deletes it when it was a fresh file (with a target made empty for it),
+// or a new one not yet written to.
 void abandonOutputFile();
 // Reads length bytes of a name into entryName and terminates it; short: read
 // error 1. A length above MAX_ENTRY_NAME_LENGTH is refused before anything is

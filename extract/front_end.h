@@ -19,6 +19,8 @@ struct FrontEnd {
     // A question about the disk in the drive, with its MB_ buttons; returns
     // the button pressed. May unwind instead where nobody can change a disk.
     int (*askForDisk)(const char* question, unsigned buttons);
+    // A file entry is written in full and kept as currentName.
+    void (*fileWritten)();
 };
 
 extern const FrontEnd* frontEnd;

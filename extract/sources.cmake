@@ -17,6 +17,7 @@ list(APPEND WIN32_SOURCES
   extract/entry_output.cpp
   extract/messages.cpp
   extract/target_paths.cpp
+  extract/target_replacement.cpp
   extract/walker.cpp
   extract/volumes.cpp
   extract/front_end.cpp

@@ -1,8 +1,7 @@
 // One extraction run: the archive read strictly front to back, each local
-// entry taken from its own header as the walk meets it. The walk ends at the
-// first central directory header: everything behind it is the central
-// directory and the end record, which only repeat what the local headers
-// said (start-up has checked the end record already).
+// entry taken from its own header as the walk meets it; central directory
+// records are only stepped over, through the same read-ahead as the rest.
+// A spanned set ends its walk at the first central header.
 #include <windows.h>
 #include "walker.h"
 #include "aes_field.h"
@@ -26,7 +25,12 @@
 
 extern volatile StubHeader stubHeader;
 
+const unsigned CENTRAL_RECORD_SIZE = 42;   // behind the signature
+const unsigned CENTRAL_NAME_LENGTH = 24;   // offsets inside those 42 bytes
+const unsigned CENTRAL_EXTRA_LENGTH = 26;
+const unsigned CENTRAL_COMMENT_LENGTH = 28;
 const unsigned END_RECORD_SIZE = 18;       // behind the signature
+const unsigned ZIP64_LOCATOR_REST = 16;    // behind the signature
 const int LOCAL_HEADER_READ_ERROR = 4;
 const unsigned END_COMMENT_LENGTH = 16;
 
@@ -102,7 +106,8 @@ static void processFileEntry()
     archiveInput.remaining = entrySizes.compressed;
     if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
-    if (existing) openReplacementFile();
+    // An AES entry is kept only once its code holds: a new target too gets its data in a fresh file.
+    if (existing || aesField.strength) openReplacementFile();
     decodeEntry();
 }
 
@@ -136,6 +141,25 @@ static void processLocalEntry()
     if (entryHasDescriptor) skipArchive(entrySizes.zip64 ? ZIP64_DATA_DESCRIPTOR_SIZE : DATA_DESCRIPTOR_SIZE);
 }
 
+static void skipCentralRecord()
+{
+    unsigned char record[CENTRAL_RECORD_SIZE];
+    readArchive(record, CENTRAL_RECORD_SIZE, 6);
+    readEntryName(readLittle16(record + CENTRAL_NAME_LENGTH));
+    skipArchive(readLittle16(record + CENTRAL_EXTRA_LENGTH));
+    skipArchive(readLittle16(record + CENTRAL_COMMENT_LENGTH));
+}
+
+// The ZIP64 end record gives the size of what follows its size field.
+static void skipZip64EndRecord()
+{
+    unsigned char size[8];
+    readArchive(size, sizeof size, 7);
+    uint64_t rest = 0;
+    for (unsigned i = sizeof size; i-- > 0;) rest = rest << 8 | size[i];
+    skipArchive(rest);
+}
+
 static void readEndRecord()
 {
     unsigned char record[END_RECORD_SIZE];
@@ -153,7 +177,12 @@ static void walkArchive()
         } else if (isSignature(signature, SIGNATURE_DESCRIPTOR)) {
             if (!spannedArchive) showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
         } else if (isSignature(signature, SIGNATURE_CENTRAL)) {
-            return;
+            if (spannedArchive) return;
+            skipCentralRecord();
+        } else if (isSignature(signature, SIGNATURE_ZIP64_END) && !spannedArchive) {
+            skipZip64EndRecord();
+        } else if (isSignature(signature, SIGNATURE_ZIP64_LOCATOR) && !spannedArchive) {
+            skipArchive(ZIP64_LOCATOR_REST);
         } else if (isSignature(signature, SIGNATURE_END_RECORD)) {
             readEndRecord();
             return;

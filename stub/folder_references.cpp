@@ -13,7 +13,10 @@ void expandFolderReferences()
     char expanded[EXPANSION_BUFFER_SIZE];
     DWORD needed = ExpandEnvironmentStringsA(unzipFolder, expanded, EXPANSION_BUFFER_SIZE);
     if (needed == 0) return;
-    if (needed > EXPANSION_BUFFER_SIZE) reportNamed(MSG_PATH_TOO_LONG, unzipFolder);
+    // A truncated expansion may come back unterminated, and some systems
+    // count it short: a result that fills the buffer counts as cut.
+    expanded[EXPANSION_BUFFER_SIZE - 1] = 0;
+    if (needed >= EXPANSION_BUFFER_SIZE) reportNamed(MSG_PATH_TOO_LONG, unzipFolder);
     unsigned length = textLength(expanded);
     if (length > PATH_BUFFER_SIZE - 1) reportNamed(MSG_PATH_TOO_LONG, expanded);
     copyBytes(unzipFolder, expanded, length + 1);

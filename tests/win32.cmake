@@ -35,3 +35,14 @@ target_link_options(call-order-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
 add_executable(installer-standin WIN32 ${CMAKE_SOURCE_DIR}/tests/driver/installer_standin.cpp)
 target_compile_options(installer-standin PRIVATE -Wall -Wextra)
 target_link_options(installer-standin PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+
+add_executable(installer-standin-console ${CMAKE_SOURCE_DIR}/tests/driver/installer_standin.cpp)
+target_compile_definitions(installer-standin-console PRIVATE STANDIN_CONSOLE)
+target_compile_options(installer-standin-console PRIVATE -Wall -Wextra)
+target_link_options(installer-standin-console PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})
+
+add_executable(security-probe ${CMAKE_SOURCE_DIR}/tests/driver/security_probe.cpp
+  ${CMAKE_SOURCE_DIR}/ui/folder_security.cpp ${CMAKE_SOURCE_DIR}/base/bytes.cpp)
+target_include_directories(security-probe PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(security-probe PRIVATE -Wall -Wextra)
+target_link_options(security-probe PRIVATE ${TEST_PROGRAM_LINK_OPTIONS})

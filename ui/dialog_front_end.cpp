@@ -5,6 +5,7 @@
 #include "main_dialog.h"
 #include "busy_pump.h"
 #include "meter.h"
+#include "run_program.h"
 #include "../catalogue/plain_texts.h"
 #include "../extract/entry_output.h"
 #include "../extract/extract_state.h"
@@ -65,4 +66,5 @@ static int askForDisk(const char* question, unsigned buttons)
     return showBox(mainDialog, question, PROGRAM_TITLE, buttons);
 }
 
-const FrontEnd dialogFrontEnd = {showUnzipping, showMeterProgress, busyPump, askOverwrite, askForDisk};
+const FrontEnd dialogFrontEnd = {showUnzipping, showMeterProgress, busyPump, askOverwrite, askForDisk,
+                                  noteWrittenFile};

@@ -1,5 +1,5 @@
 #include "folder_removal.h"
-#include "../extract/name_rule.h"
+#include "../extract/bounded_text.h"
 #include "../base/bytes.h"
 
 static bool isDotEntry(const char* name)
@@ -8,43 +8,89 @@ static bool isDotEntry(const char* name)
 }
 
 // Only a name that Windows reads as itself may be joined to its folder:
-// ".. " or "..." would be read as "..", "con" as the console.
-static bool namesItself(const char* name, unsigned length)
+// ".. " or "..." would be read as "..", "con" as the console. A trail byte
+// may be '|' or '\\': the name's own code page tells them apart.
+static bool namesItself(const char* name, unsigned length, const LeadBytes& leadBytes)
 {
-    for (unsigned i = 0; i < length; ++i)
+    for (unsigned i = 0; i < length; ++i) {
+        if (isLeadByte(leadBytes, static_cast<unsigned char>(name[i])) && i + 1 < length) {
+            ++i;
+            continue;
+        }
         if (name[i] == '\\' || name[i] == '/') return false;
-    return entryNameFault(name, length, NO_LEAD_BYTES) == NAME_SAFE;
+    }
+    return entryNameFault(name, length, leadBytes) == NAME_SAFE;
 }
 
-// path holds a folder of `length` characters; every level of the walk adds
-// at least two, so the recursion is at most REMOVAL_PATH_SIZE / 2 deep.
-static void emptyFolder(char* path, unsigned length)
+struct RemovalWalk {
+    char path[REMOVAL_PATH_SIZE];
+    const LeadBytes* leadBytes;
+    char* left;  // empty until something stays
+};
+
+static void noteLeft(RemovalWalk& walk)
+{
+    if (!walk.left[0]) copyBytes(walk.left, walk.path, textLength(walk.path) + 1);
+}
+
+static void removeItem(RemovalWalk& walk, unsigned length, bool isRoot);
+
+// walk.path holds a folder of `length` characters; every level of the walk
+// adds at least two, so the recursion is at most REMOVAL_PATH_SIZE / 2 deep.
+static void emptyFolder(RemovalWalk& walk, unsigned length)
 {
     ListedEntry entry;
-    void* listing = openListing(path, entry);
-    if (!listing) return;
+    void* listing = openListing(walk.path, entry);
+    if (!listing) {
+        noteLeft(walk);
+        return;
+    }
     do {
         if (isDotEntry(entry.name)) continue;
         unsigned nameLength = textLength(entry.name);
-        if (!namesItself(entry.name, nameLength) || length + 1 + nameLength > REMOVAL_PATH_SIZE - 1) continue;
-        path[length] = '\\';
-        copyBytes(path + length + 1, entry.name, nameLength + 1);
-        if (entry.isFolder && !entry.isLink) emptyFolder(path, length + 1 + nameLength);
-        if (entry.isFolder)
-            removeEmptyFolder(path);
-        else
-            removeFile(path);
-        path[length] = 0;
+        // An entry that cannot be named here stays; its folder is what is named.
+        if (!namesItself(entry.name, nameLength, *walk.leadBytes) ||
+            length + 1 + nameLength > REMOVAL_PATH_SIZE - 1) {
+            noteLeft(walk);
+            continue;
+        }
+        walk.path[length] = '\\';
+        copyBytes(walk.path + length + 1, entry.name, nameLength + 1);
+        removeItem(walk, length + 1 + nameLength, false);
+        walk.path[length] = 0;
     } while (nextListed(listing, entry));
     closeListing(listing);
 }
 
-bool removeFolderTree(const char* root)
+// The item is told apart by what it is when opened, and held open while its
+// contents go, so that it cannot be swapped for a link meanwhile.
+static void removeItem(RemovalWalk& walk, unsigned length, bool isRoot)
 {
-    char path[REMOVAL_PATH_SIZE];
+    HeldItem item;
+    void* held = 0;
+    if (!holdItem(walk.path, item, held) || (isRoot && (item.isLink || !item.isFolder))) {
+        if (held) releaseItem(held);
+        noteLeft(walk);
+        return;
+    }
+    if (item.isFolder && !item.isLink) emptyFolder(walk, length);
+    if (held) releaseItem(held);
+    bool removed = item.isFolder ? removeEmptyFolder(walk.path) : removeFile(walk.path);
+    if (!removed) noteLeft(walk);
+}
+
+bool removeFolderTree(const char* root, const LeadBytes& leadBytes, char* left)
+{
+    RemovalWalk walk;
+    walk.leadBytes = &leadBytes;
+    walk.left = left;
+    left[0] = 0;
     unsigned length = textLength(root);
-    if (length == 0 || length > REMOVAL_PATH_SIZE - 1) return false;
-    copyBytes(path, root, length + 1);
-    emptyFolder(path, length);
-    return removeEmptyFolder(path);
+    if (length == 0 || length > REMOVAL_PATH_SIZE - 1) {
+        copyTextCut(left, root, REMOVAL_PATH_SIZE - 1);
+        return false;
+    }
+    copyBytes(walk.path, root, length + 1);
+    removeItem(walk, length, true);
+    return !left[0];
 }

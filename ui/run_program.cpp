@@ -1,12 +1,12 @@
 #include <windows.h>
 #include "run_program.h"
-#include "folder_removal.h"
 #include "main_dialog.h"
 #include "private_folder.h"
 #include "run_command.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../extract/bounded_text.h"
+#include "../extract/extract_state.h"
 #include "../extract/messages.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
@@ -27,7 +27,14 @@ const char ENDED_PATTERN[] = "%s ended with exit code %d";
 static_assert(PATH_BUFFER_SIZE + REASON_SIZE + 32 <= MESSAGE_BUFFER_SIZE, "a start failure's text fits");
 static_assert(sizeof ENDED_PATTERN + PATH_BUFFER_SIZE + 11 <= MESSAGE_BUFFER_SIZE, "a log line fits");
 
+// How often the rest of the program's job is asked whether it has ended.
+const DWORD JOB_POLL_MS = 100;
+
 static bool programDue;
+// True once this run has written the file the command names: only such a
+// file is started, never one that was there before and was kept.
+static bool programWritten;
+static HANDLE programJob;  // null unless the program runs in a job
 static char privateFolder[PATH_BUFFER_SIZE];  // empty unless one was made
 
 bool folderIsChosen()
@@ -37,6 +44,7 @@ bool folderIsChosen()
 
 bool prepareInstallerRun()
 {
+    programWritten = false;
     if (folderIsChosen() || privateFolder[0]) return true;
     if (makePrivateFolder(privateFolder)) {
         copyBytes(unzipFolder, privateFolder, textLength(privateFolder) + 1);
@@ -60,8 +68,64 @@ static DWORD lastError()
     return error ? error : ERROR_GEN_FAILURE;
 }
 
+// The program's whole job: a bootstrapper that hands over to a child and
+// ends, or a console program with its console host, still works in the unzip
+// folder after the program itself has ended. Job objects (Windows 2000 on)
+// are looked up at run time; without them only the program is waited for.
+struct JobCalls {
+    HANDLE(WINAPI* create)(LPSECURITY_ATTRIBUTES attributes, LPCSTR name);
+    BOOL(WINAPI* assign)(HANDLE job, HANDLE process);
+    BOOL(WINAPI* set)(HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID information, DWORD size);
+    BOOL(WINAPI* query)(HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID information, DWORD size, LPDWORD returned);
+};
+
+static bool findJobCalls(JobCalls& calls)
+{
+    static const char* const NAMES[] = {"CreateJobObjectA", "AssignProcessToJobObject", "SetInformationJobObject",
+                                        "QueryInformationJobObject"};
+    HMODULE kernel32 = GetModuleHandleA("KERNEL32");
+    FARPROC* slots = reinterpret_cast<FARPROC*>(&calls);
+    static_assert(sizeof calls == sizeof NAMES / sizeof NAMES[0] * sizeof(FARPROC), "one name per call");
+    for (unsigned i = 0; i < sizeof NAMES / sizeof NAMES[0]; ++i)
+        if (!(slots[i] = GetProcAddress(kernel32, NAMES[i]))) return false;
+    return true;
+}
+
+// A job that holds the process, or null. A process that asks to leave the
+// job on purpose (CREATE_BREAKAWAY_FROM_JOB) may: it is not waited for.
+static HANDLE putIntoJob(HANDLE process)
+{
+    JobCalls calls;
+    if (!findJobCalls(calls)) return 0;
+    HANDLE job = calls.create(0, 0);
+    if (!job) return 0;
+    // The extended form, which every system with jobs takes (Wine only this one).
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    fillBytes(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    calls.set(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    // A self-extractor that runs in a job of its own before Windows 8 cannot
+    // nest another: the program alone is waited for then.
+    if (calls.assign(job, process)) return job;
+    CloseHandle(job);
+    return 0;
+}
+
+// Returns once no process of the job is left.
+static void waitForJob(HANDLE job)
+{
+    JobCalls calls;
+    if (!findJobCalls(calls)) return;
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
+    while (calls.query(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, 0) &&
+           accounting.ActiveProcesses)
+        Sleep(JOB_POLL_MS);
+}
+
 // The program itself, never one found on a search path: CreateProcessA is
-// given the full path as the program to run.
+// given the full path as the program to run. It starts held, so that it is
+// in its job before it can start a child, and with the system's error mode
+// rather than the one this program set for itself.
 static DWORD startProcess(const char* path, const char* arguments, HANDLE& process)
 {
     char line[COMMAND_LINE_SIZE];
@@ -71,7 +135,11 @@ static DWORD startProcess(const char* path, const char* arguments, HANDLE& proce
     fillBytes(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
-    if (!CreateProcessA(path, line, 0, 0, FALSE, 0, 0, unzipFolder, &startup, &started)) return lastError();
+    if (!CreateProcessA(path, line, 0, 0, FALSE, CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE, 0, unzipFolder,
+                        &startup, &started))
+        return lastError();
+    programJob = putIntoJob(started.hProcess);
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     process = started.hProcess;
     return 0;
@@ -107,6 +175,8 @@ static DWORD openDocument(const char* path, const char* arguments, HANDLE& proce
     open.nShow = SW_SHOWNORMAL;
     if (!shellExecuteEx(&open)) return lastError();
     process = open.hProcess;
+    // What the handler has started by now escapes the job; what it starts later does not.
+    if (process) programJob = putIntoJob(process);
     return 0;
 }
 
@@ -132,24 +202,46 @@ static void logProgram(const char* pattern, const char* path, int code)
     logLine(messageBuffer);
 }
 
-// The program's exit code, or UNWIND_FAIL when it could not start. The
-// program is looked for in the unzip folder only.
-static int runProgram()
+// The path of the program the command names, below the unzip folder; 0
+// when the command names none, else the error that stands for why not.
+static DWORD findProgram(const char* command, RunCommand& parts, char* path)
 {
-    const char* command = silentMode && silentRunCommand[0] ? silentRunCommand : runCommand;
+    if (!splitRunCommand(command, parts) || programFault(parts.program, parts.programLength) != PROGRAM_SAFE)
+        return ERROR_INVALID_NAME;
+    if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts)) return ERROR_FILENAME_EXCED_RANGE;
+    return 0;
+}
+
+static const char* programCommand()
+{
+    return silentMode && silentRunCommand[0] ? silentRunCommand : runCommand;
+}
+
+void noteWrittenFile()
+{
     RunCommand parts;
     char path[PATH_BUFFER_SIZE];
-    const char* name = command;  // what a failure names: the path once there is one
+    if (findProgram(programCommand(), parts, path) == 0 && lstrcmpiA(path, currentName) == 0) programWritten = true;
+}
+
+// The program's exit code, or UNWIND_FAIL when it could not start or was
+// not written by this run. The program is looked for in the unzip folder only.
+static int runProgram()
+{
+    const char* command = programCommand();
+    RunCommand parts;
+    char path[PATH_BUFFER_SIZE];
     HANDLE process = 0;
-    DWORD failure;
-    if (!splitRunCommand(command, parts) || programFault(parts.program, parts.programLength) != PROGRAM_SAFE)
-        failure = ERROR_INVALID_NAME;
-    else if (!joinProgramPath(path, PATH_BUFFER_SIZE, unzipFolder, parts))
-        failure = ERROR_FILENAME_EXCED_RANGE;
-    else if (name = path, startsAsProcess(path))
-        failure = startProcess(path, parts.arguments, process);
-    else
-        failure = openDocument(path, parts.arguments, process);
+    DWORD failure = findProgram(command, parts, path);
+    const char* name = failure ? command : path;  // what a failure names
+    if (!failure && !programWritten && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        // A file kept from before (the user declined to replace it) is not this run's to start.
+        formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_PROGRAM_NOT_WRITTEN, path);
+        reportFailure(0, messageBuffer);
+        return UNWIND_FAIL;
+    }
+    if (!failure) failure = startsAsProcess(path) ? startProcess(path, parts.arguments, process)
+                                                  : openDocument(path, parts.arguments, process);
     if (failure) {
         reportStartFailure(name, failure);
         return UNWIND_FAIL;
@@ -161,6 +253,11 @@ static int runProgram()
         GetExitCodeProcess(process, &code);
         CloseHandle(process);
     }
+    if (programJob) {
+        waitForJob(programJob);
+        CloseHandle(programJob);
+        programJob = 0;
+    }
     logProgram(ENDED_PATTERN, path, static_cast<int>(code));
     return static_cast<int>(code);
 }
@@ -169,6 +266,6 @@ void finishInstallerRun()
 {
     if (programDue) exitCode = runProgram();
     programDue = false;
-    if (privateFolder[0]) removeFolderTree(privateFolder);
+    if (privateFolder[0]) removePrivateFolder(privateFolder);
     privateFolder[0] = 0;
 }

@@ -14,6 +14,10 @@ bool folderIsChosen();
 // be made; then nothing is to be unzipped.
 bool prepareInstallerRun();
 
+// A front end's answer to a file written in full and kept (currentName):
+// notes whether it is the program, which is started only then.
+void noteWrittenFile();
+
 // Right after the run, with its code: true when the program starts once the
 // front end has ended, which then says nothing about the files.
 bool programFollowsRun(int code);

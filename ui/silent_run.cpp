@@ -27,7 +27,7 @@ static int failAtDiskChange(const char* question, unsigned)
 
 // No window of its own, but the thread's queue is still emptied between
 // writes as during any run.
-const FrontEnd silentFrontEnd = {showNothing, showNothing, busyPump, overwrite, failAtDiskChange};
+const FrontEnd silentFrontEnd = {showNothing, showNothing, busyPump, overwrite, failAtDiskChange, noteWrittenFile};
 
 void runSilently()
 {

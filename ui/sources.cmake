@@ -5,6 +5,7 @@ list(APPEND PURE_SOURCES
   ui/archiver_command.cpp
   ui/run_command.cpp
   ui/folder_removal.cpp
+  ui/folder_security.cpp
   ui/private_folder_name.cpp
 )
 list(APPEND WIN32_SOURCES

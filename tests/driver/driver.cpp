@@ -48,6 +48,9 @@
 //   run-windowless COMMAND  starts COMMAND (a whole command line) and waits
 //                         for it to end; fails, and ends the program, as soon
 //                         as any window of it is visible. Prints `exit CODE`
+//   hold FILE SHARING     opens FILE for reading and keeps it open until the
+//                         driver ends, allowing others SHARING: read,
+//                         read-write or all (read, write and delete)
 //   drive LETTER PATH TYPE  makes drive LETTER: show the Unix folder PATH, or
 //                         removes the drive when PATH is -. TYPE is fixed,
 //                         removable, cdrom or remote. Wine's mount manager reads
@@ -767,6 +770,21 @@ BOOL CALLBACK considerWindowOfProcess(HWND window, LPARAM context)
     return FALSE;
 }
 
+// The handle stays open until the process ends.
+void stepHold(const std::wstring& step, const std::wstring& path, const std::wstring& sharing)
+{
+    DWORD share = FILE_SHARE_READ;
+    if (sharing == L"read-write")
+        share |= FILE_SHARE_WRITE;
+    else if (sharing == L"all")
+        share |= FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    else if (sharing != L"read")
+        usage(L"hold needs read, read-write or all, not " + quoted(sharing));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        fail(step, L"cannot open " + quoted(path) + L" (error " + std::to_wstring(GetLastError()) + L")");
+}
+
 void stepRunWindowless(const std::wstring& step, const std::wstring& command)
 {
     STARTUPINFOW startup = {};
@@ -808,7 +826,7 @@ const StepShape STEP_SHAPES[] = {
     {L"wait-window", 1}, {L"wait-gone", 0}, {L"dump", 0}, {L"control", 1}, {L"text", 1},
     {L"wait-text", 2}, {L"type", 2}, {L"click", 1}, {L"key", 2}, {L"lclick", 1},
     {L"screenshot", 1}, {L"answer-boxes", 1}, {L"sleep", 1}, {L"timeout", 1}, {L"drive", 3},
-    {L"run-windowless", 1}, {L"press", 1}, {L"release", 1}, {L"screenshot-control", 2}, {L"render-text", 5},
+    {L"run-windowless", 1}, {L"hold", 2}, {L"press", 1}, {L"release", 1}, {L"screenshot-control", 2}, {L"render-text", 5},
 };
 
 DWORD parseSeconds(const std::wstring& text, const std::wstring& step)
@@ -888,6 +906,8 @@ void runStep(const std::vector<std::wstring>& args, size_t& i)
         waitLimitMs = parseSeconds(arg(1), word);
     } else if (word == L"run-windowless") {
         stepRunWindowless(step, arg(1));
+    } else if (word == L"hold") {
+        stepHold(step, arg(1), arg(2));
     } else if (word == L"drive") {
         step += L" " + arg(1);
         stepDrive(step, arg(1), arg(2), arg(3));

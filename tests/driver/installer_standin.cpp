@@ -1,14 +1,21 @@
 // Stands in for an installer's program in the installer tests. Writes the
 // command line it was started with and its working folder, one per line, to
-// the file named after -record, and ends with the code named after -exit.
+// the file named after -record, and ends with
+// the code named after -exit. Built twice: for the GUI and, as
+// installer-standin-console (STANDIN_CONSOLE), with int main for the console.
 //
-//   installer-standin [-record FILE] [-exit N] [-hold COPY FILE MS] [anything...]
+//   installer-standin [-record FILE] [-exit N] [-hold COPY FILE MS] [-hold-apart COPY FILE MS]
+//                     [-move-folder TO] [-wait-for FILE] [anything...]
 //
 // -hold COPY FILE MS starts COPY, a copy of this program kept elsewhere, to
 // keep FILE open (no one may delete it) for MS milliseconds after this one
-// has ended; this one ends only once the file is open. Where a test cannot choose the arguments (a README
-// example), the environment variables BRIXEL_STANDIN_RECORD and
-// BRIXEL_STANDIN_EXIT stand for -record and -exit.
+// has ended, as a bootstrapper's child goes on; this one ends only once the
+// file is open. -hold-apart does the same with a child that leaves this
+// one's job (CREATE_BREAKAWAY_FROM_JOB). -move-folder TO tries to move the
+// working folder away and ends with 98 if it could. -wait-for FILE waits
+// until FILE exists (at most a minute). Where a test cannot choose the
+// arguments (a README example), the environment variables
+// BRIXEL_STANDIN_RECORD and BRIXEL_STANDIN_EXIT stand for -record and -exit.
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,7 +48,7 @@ static int holdOpen(const char* path, DWORD milliseconds)
     return 0;
 }
 
-static bool startHolder(const char* self, const char* path, const char* milliseconds)
+static bool startHolder(const char* self, const char* path, const char* milliseconds, DWORD flags)
 {
     // The copy runs elsewhere, so that its current folder holds nothing here.
     char full[MAX_PATH + 1];
@@ -53,7 +60,7 @@ static bool startHolder(const char* self, const char* path, const char* millisec
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
-    if (!CreateProcessA(self, line, nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &startup, &started)) return false;
+    if (!CreateProcessA(self, line, nullptr, nullptr, FALSE, flags, nullptr, "C:\\", &startup, &started)) return false;
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     bool held = WaitForSingleObject(opened, 10000) == WAIT_OBJECT_0;
@@ -61,7 +68,23 @@ static bool startHolder(const char* self, const char* path, const char* millisec
     return held;
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+static bool folderMoves(const char* to)
+{
+    char folder[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return false;
+    SetCurrentDirectoryA("C:\\");
+    bool moved = MoveFileA(folder, to);
+    SetCurrentDirectoryA(moved ? to : folder);
+    return moved;
+}
+
+static void waitFor(const char* path)
+{
+    for (int i = 0; i < 600 && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+}
+
+static int standIn()
 {
     int code = 0;
     if (const char* path = getenv("BRIXEL_STANDIN_RECORD")) record(path);
@@ -71,10 +94,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         if (!strcmp(arg, "-holding") && i + 2 < __argc) return holdOpen(__argv[i + 1], strtoul(__argv[i + 2], nullptr, 10));
         if (!strcmp(arg, "-record") && i + 1 < __argc) record(__argv[++i]);
         else if (!strcmp(arg, "-exit") && i + 1 < __argc) code = atoi(__argv[++i]);
-        else if (!strcmp(arg, "-hold") && i + 3 < __argc) {
-            if (!startHolder(__argv[i + 1], __argv[i + 2], __argv[i + 3])) return 99;
+        else if ((!strcmp(arg, "-hold") || !strcmp(arg, "-hold-apart")) && i + 3 < __argc) {
+            DWORD flags = strcmp(arg, "-hold") ? CREATE_BREAKAWAY_FROM_JOB : 0;
+            if (!startHolder(__argv[i + 1], __argv[i + 2], __argv[i + 3], flags)) return 99;
             i += 3;
-        }
+        } else if (!strcmp(arg, "-move-folder") && i + 1 < __argc) {
+            if (folderMoves(__argv[++i])) return 98;
+        } else if (!strcmp(arg, "-wait-for") && i + 1 < __argc)
+            waitFor(__argv[++i]);
     }
     return code;
 }
+
+#ifdef STANDIN_CONSOLE
+int main()
+{
+    return standIn();
+}
+#else
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return standIn();
+}
+#endif

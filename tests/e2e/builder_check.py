@@ -226,6 +226,31 @@ def check_sfxpatch(sfxpatch, work, plain, after_headers):
     check(crc_ok, "a flipped DOS stub byte leaves the after-headers checksum intact")
 
 
+def check_test_seed(mksfx, work, random_build):
+    """BRIXEL_TEST_SEED, for tests only, fixes the salts of --password: two
+    builds under one seed are the same file, and it still opens; without it
+    the salts, and so the files, differ."""
+    index = next(i for i, case in enumerate(CASES) if case[0] == "folder-password")
+    _, source, options, password = CASES[index]
+    source = os.path.join(work, "fixtures", source)
+    made = []
+    for number, seed in enumerate(("campaign", "campaign", None)):
+        sfx = os.path.join(work, "seeded-%d.exe" % number)
+        env = dict(os.environ)
+        env.pop("BRIXEL_TEST_SEED", None)
+        if seed:
+            env["BRIXEL_TEST_SEED"] = seed
+        result = run([mksfx] + options + ["-o", sfx, source], env=env)
+        check(result.returncode == 0, "seeded build %d: %s" % (number, result.stderr))
+        with open(sfx, "rb") as f:
+            made.append(f.read())
+    check(made[0] == made[1], "BRIXEL_TEST_SEED: two builds under one seed are the same")
+    check(made[0] != made[2], "without BRIXEL_TEST_SEED the salts are drawn at random")
+    with open(random_build, "rb") as f:
+        check(f.read() != made[2], "two builds without a seed differ")
+    check_readers("seeded", os.path.join(work, "seeded-0.exe"), folder_listing(source), password)
+
+
 def main():
     bin_dir, work = sys.argv[1], os.path.abspath(sys.argv[2])
     mksfx, sfxpatch = os.path.join(bin_dir, "mksfx"), os.path.join(bin_dir, "sfxpatch")
@@ -269,6 +294,9 @@ def main():
     refused(mksfx, stub, [os.path.join(work, "missing.zip")], os.path.join(work, "refused.exe"))
     refused(mksfx, stub, ["--caption", "c" * 65, os.path.join(fixtures, "infozip.zip")],
             os.path.join(work, "refused.exe"))
+
+    if "folder-password" in built:
+        check_test_seed(mksfx, work, built["folder-password"])
 
     if "infozip-nodirs-stored" in built and "python-stream" in built:
         check_sfxpatch(sfxpatch, work, built["infozip-nodirs-stored"], built["python-stream"])

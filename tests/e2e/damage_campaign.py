@@ -10,9 +10,14 @@ deflate data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
 points, entries grafted from another archive, and the 64-bit sizes of ZIP64
 local fields; some cases take two damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile, and one is a
-python zip whose every local header holds its sizes in a ZIP64 field, put
-behind the stub as it is (the builder would write plain headers).
+the builder from archives of Info-ZIP zip and python zipfile, and from a
+folder: with AES entries (--password, answered by the driver) and --run, and
+as an installer that runs its program and cleans up (--run --cleanup, whose
+private folder must be gone afterwards, as writes outside show); and one is
+a python zip whose every local header holds its sizes in a ZIP64 field, put
+behind the stub as it is (the builder would write plain headers). The
+builder's salts follow from BRIXEL_TEST_SEED, so every case is the same on
+every run.
 
 Each runs as `OUT.exe /auto FOLDER` into a fresh folder that already holds
 some of the archive's files with other contents (the good self-extractors
@@ -21,7 +26,10 @@ else No, else OK). Each must end within the time limit with exit code 0, 1
 or 2 and without a Wine exception; write nothing outside its folder; end
 with code 2 whenever an error box (an icon and only OK) was shown; and, when
 it ends with 0, have written no file that differs from what unzip writes of
-the good archive under the same name. Files that were there before and that
+the good archive under the same name; leave no fresh file (bx and six hex
+digits) behind; and, for the good one with AES entries, leave no file of its
+names that is neither as it was before nor as the good archive has it, since an AES
+entry is kept only once its code holds. Files that were there before and that
 a failed run left neither as they were nor as the good archive has them
 (changed or removed by a failed entry) are counted, and fail the campaign:
 an entry that fails must leave the file it would have replaced as it was.
@@ -32,6 +40,7 @@ are left unmanaged: no window manager runs, and Wine would otherwise wait
 for one whenever a window closes."""
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -83,14 +92,19 @@ def make_tree(folder, names, seed):
 GOOD_NAMES = ["readme.txt", "data/noise.bin", "data/empty.txt", "data/deep/notes.txt", "data/deep/more.bin",
               "last.txt"]
 DONOR_NAMES = ["graft/one.txt", "graft/two.bin", "graft/three.txt"]
+# The password the driver types into every prompt, and the salts' seed.
+PASSWORD = "answer"
+SALT_SEED = "damage-campaign"
+PROGRAM = "setup.exe"  # the installer stand-in, in the folder-built good ones
 
 
 class Good:
     """A good self-extractor: its bytes, where its records lie, and what
     unzip writes from its archive ({relative path: bytes})."""
 
-    def __init__(self, name, exe, reference):
+    def __init__(self, name, exe, reference, authenticated=False):
         self.name = name
+        self.authenticated = authenticated  # its entries are AES: kept only once their code holds
         with open(exe, "rb") as f:
             self.data = f.read()
         self.reference = reference
@@ -168,6 +182,16 @@ def make_goods(base):
             make_sfx(archive, exe, "--overwrite")
         reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
         goods.append(Good(name, exe, reference))
+    installer_tree = os.path.join(base, "installer-tree")
+    shutil.copytree(tree, installer_tree)
+    shutil.copyfile(bin_path("installer-standin.exe"), os.path.join(installer_tree, PROGRAM))
+    os.utime(os.path.join(installer_tree, PROGRAM), (FIXED_TIME, FIXED_TIME))
+    reference, _ = files_under(installer_tree)
+    os.environ["BRIXEL_TEST_SEED"] = SALT_SEED
+    for name, options in (("aes-run", ["--password", PASSWORD, "--run", PROGRAM, "--overwrite"]),
+                          ("installer", ["--run", PROGRAM, "--cleanup"])):
+        exe = make_sfx(installer_tree, os.path.join(base, name + ".exe"), *options)
+        goods.append(Good(name, exe, reference, authenticated="--password" in options))
     donor_zip = os.path.join(base, "donor.zip")
     with zipfile.ZipFile(donor_zip, "w", zipfile.ZIP_DEFLATED) as z:
         for name in DONOR_NAMES:
@@ -355,20 +379,26 @@ class Tally:
     def __init__(self):
         self.cases = 0
         self.crashes = self.hangs = self.outside = self.wrong_codes = self.differing = 0
+        self.left_behind = 0
         self.codes = {}
+        self.codes_by_good = {}  # {good's name: {exit code: cases}}
         self.error_boxes = 0
         self.existing_changed = self.cases_changing_existing = 0
 
     def problems(self):
         return (self.crashes + self.hangs + self.outside + self.wrong_codes + self.differing +
-                self.existing_changed)
+                self.left_behind + self.existing_changed)
 
     def summary(self):
         codes = ", ".join("%s: %d" % (code, n) for code, n in sorted(self.codes.items(), key=str))
-        return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d "
-                "(exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
+        codes += "; by good one: " + ", ".join(
+            "%s %s" % (name, "/".join("%s:%d" % item for item in sorted(by_code.items(), key=str)))
+            for name, by_code in sorted(self.codes_by_good.items()))
+        return ("cases %d, crashes %d, hangs %d, writes outside %d, wrong exit codes %d, differing files %d, "
+                "cases leaving fresh or unchecked files %d (exit codes %s; cases with an error box %d); pre-existing files changed by a failed entry %d "
                 "in %d cases"
-                % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing, codes,
+                % (self.cases, self.crashes, self.hangs, self.outside, self.wrong_codes, self.differing,
+                   self.left_behind, codes,
                    self.error_boxes, self.existing_changed, self.cases_changing_existing))
 
 
@@ -436,6 +466,8 @@ def run_case(number, good, data, what, existing, case_dir, watch, tally, keep=Fa
     boxes = watch.new_boxes()
     tally.cases += 1
     tally.codes[code] = tally.codes.get(code, 0) + 1
+    by_code = tally.codes_by_good.setdefault(good.name, {})
+    by_code[code] = by_code.get(code, 0) + 1
     trouble = [marker for marker in WINE_TROUBLE if marker in output]
     if code is not None and (code not in EXIT_CODES or trouble):
         tally.crashes += 1
@@ -455,6 +487,17 @@ def run_case(number, good, data, what, existing, case_dir, watch, tally, keep=Fa
             tally.wrong_codes += 1
             problems.append("error box %r and exit code %s" % (errors[0][2], code))
     files = files_under(out)[0] if os.path.isdir(out) else {}
+    fresh = sorted(n for n in files if re.fullmatch(r"bx[0-9a-f]{6}", os.path.basename(n)))
+    if fresh:
+        tally.left_behind += 1
+        problems.append("fresh files left behind: %s" % fresh)
+    if good.authenticated and code is not None:
+        # Grafted entries, or entries whose names were changed, are not its own.
+        unchecked = sorted(n for n, content in files.items()
+                           if n in good.reference and content not in (existing.get(n), good.reference[n]))
+        if unchecked:
+            tally.left_behind += 1
+            problems.append("exit code %s, AES output that failed its check left: %s" % (code, unchecked))
     if code == 0:
         # A file there before that no entry wrote is left as it was.
         differing = sorted(n for n, content in files.items()

@@ -5,9 +5,10 @@ archives, over-long names, invalid records, and targets that cannot be made."""
 import os
 import zlib
 
-from extract_support import (IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, cut_sfx, deflated, files_under,
-                             make_sfx, raw_sfx, run_to_end, run_to_message, write_zip)
-from wine_harness import driver, run_cases, start, win_path
+from extract_support import (IDOK, IDYES, MESSAGE_TEXT, TITLE, Workspace, central_record, cut_sfx, deflated,
+                             end_record, files_under, local_record, make_sfx, raw_sfx, run_to_end, run_to_message,
+                             write_zip)
+from wine_harness import driver, run, run_cases, set_windows_version, start, win_path
 
 READ_ERROR = "Error reading %s.  Possible cause: bad disk or file transfer error. <%d>"
 NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\nWindows. Brixel Self-Extractor cannot "
@@ -99,23 +100,28 @@ def unsupported_method_leaves_an_empty_file():
 
 
 def truncated_sfx(work, cut):
-    """A self-extractor of FIRST and a big deflated entry, cut at `cut`
-    (a function of the archive's offset and its bytes) with no end record to check."""
+    """A self-extractor of FIRST and a big deflated entry, cut at `cut` (a
+    function of the offsets of the second local header, the first central
+    record and the end record) with no end record to check."""
     exe = build(work, [FIRST, (b"big.bin", BIG, {"method": 8, "packed": deflated(BIG)})])
     with open(exe, "rb") as f:
         data = f.read()
     start = data.index(b"PK\x03\x04")
     second = data.index(b"PK\x03\x04", start + 4)
-    return cut_sfx(exe, cut(start, second))
+    central = data.index(b"PK\x01\x02", second)
+    return cut_sfx(exe, cut(second, central, data.index(b"PK\x05\x06", central)))
 
 
 # (name, where the cut lies, read error code)
 TRUNCATIONS = [
-    ("in a signature", lambda start, second: second + 2, 9),
-    ("after the last entry's data", None, 9),
-    ("in a local header", lambda start, second: second + 4 + 10, 4),
-    ("in an entry name", lambda start, second: second + 30 + 3, 1),
-    ("in an entry's data", lambda start, second: second + 30 + 7 + 100, 2),
+    ("in a signature", lambda second, central, end: second + 2, 9),
+    ("after the last entry's data", lambda second, central, end: central, 9),
+    ("in a local header", lambda second, central, end: second + 4 + 10, 4),
+    ("in an entry name", lambda second, central, end: second + 30 + 3, 1),
+    ("in an entry's data", lambda second, central, end: second + 30 + 7 + 100, 2),
+    ("in a central record", lambda second, central, end: central + 4 + 10, 6),
+    ("in a central record's name", lambda second, central, end: central + 46 + 3, 1),
+    ("in the end record", lambda second, central, end: end + 4 + 5, 7),
 ]
 
 
@@ -123,9 +129,6 @@ def truncated_archives_fail_with_their_read_error():
     failures = []
     for what, cut, code in TRUNCATIONS:
         with Workspace("errors") as work:
-            if cut is None:
-                packed = deflated(BIG)
-                cut = lambda start, second, n=len(packed): second + 30 + 7 + n  # noqa: E731
             exe = truncated_sfx(work, cut)
             text = run_to_message(exe)
             expected = READ_ERROR % (win_path(exe), code)
@@ -143,14 +146,28 @@ def name_of_201_bytes_in_a_local_record():
         assert os.listdir(work("out")) == ["first.txt"]
 
 
-def central_directory_ends_the_walk():
-    # A name the walk would refuse, in a central record: the walk ends at the
-    # first central header and never reads it.
+def name_of_201_bytes_in_a_central_record():
     with Workspace("errors") as work:
         exe = build(work, [FIRST], central_names=[b"c" * 201], raw=True)
+        assert run_to_message(exe) == NAME_TOO_LONG
+        assert out_file(work, "first.txt") == FIRST[1], "the local entry was written before"
+
+
+def local_entry_after_a_central_record_is_reached():
+    """The walk steps over a central record and goes on: a local entry
+    behind it is written like any other."""
+    with Workspace("errors") as work:
+        second = (b"second.txt", b"behind a central record\r\n", {})
+        records = local_record(*FIRST[:2]) + central_record(*FIRST[:2], 0)
+        offset = len(records)
+        records += local_record(*second[:2])
+        central = central_record(*second[:2], offset)
+        with open(work("a.zip"), "wb") as out:
+            out.write(records + central + end_record(2, len(central), len(records)))
+        exe = raw_sfx(work("a.zip"), work("a.exe"), "--flags", "0x200", "--folder", win_path(work("out")))
         run_to_end(exe)
-        assert os.listdir(work("out")) == ["first.txt"]
-        assert out_file(work, "first.txt") == FIRST[1]
+        assert sorted(os.listdir(work("out"))) == ["first.txt", "second.txt"]
+        assert out_file(work, "second.txt") == second[1]
 
 
 def name_of_200_bytes_is_written():
@@ -274,10 +291,12 @@ def overwritten_by_yes(exe, work):
         return program.wait(30), seen.texts.get(MESSAGE_TEXT)
 
 
-def overwritten_silently(exe, work):
+def overwritten_silently(exe, work, folder=None, before=()):
+    """`before`: driver steps ahead of the run."""
     log = work("run.log")
-    seen = driver("run-windowless", '"%s" -silent "%s" -log "%s"' % (win_path(exe), win_path(work("out")),
-                                                                      win_path(log)), timeout=60)
+    folder = folder or work("out")
+    seen = driver(*before, "run-windowless", '"%s" -silent "%s" -log "%s"' % (win_path(exe), win_path(folder),
+                                                                               win_path(log)), timeout=60)
     with open(log, "rb") as f:
         lines = f.read().decode("cp1252").split("\r\n")
     return seen.exit, lines[-3] if len(lines) >= 3 else None
@@ -314,10 +333,102 @@ def damaged_entries_leave_existing_files_as_they_were():
     assert not failures, "\n".join(failures)
 
 
+CANNOT_CREATE = "Can't create output file: %s"
+
+
+def replace_damaged(work, folder, name, prepare=None, before=()):
+    """Silently unzips good.txt and `name` (its data fails the CRC, once
+    read) over old files of both names in folder, after prepare(path of
+    the old `name`) and the driver steps before(path); returns the exit code,
+    the failure's message with %s for the target's path, and the files
+    there."""
+    os.makedirs(folder, exist_ok=True)
+    for file_name in ("good.txt", name):
+        with open(os.path.join(folder, file_name), "wb") as f:
+            f.write(OLD)
+    target = os.path.join(folder, name)
+    if prepare:
+        prepare(target)
+    archive = write_zip(work("a.zip"), [(b"good.txt", NEW, {}), (name.encode(), NEW, {"crc": 0x12345678})])
+    exe = raw_sfx(archive, work("a.exe"), "--flags", "0x0", "--folder", win_path(folder))
+    code, text = overwritten_silently(exe, work, folder, before(win_path(target)) if before else ())
+    files, _ = files_under(folder)
+    return code, text and text.replace(win_path(target), "%s"), files
+
+
+def make_system(path):
+    assert run("attrib", "+s", win_path(path)).code == 0
+
+
+def held(sharing):
+    return lambda target: ("hold", target, sharing)
+
+
+# (the target, its name, how it is prepared, driver steps ahead of the run, the message)
+GUARDED_TARGETS = [
+    ("read-only", "bad.txt", lambda path: os.chmod(path, 0o444), None, CANNOT_CREATE),
+    ("hidden (a dot file to Wine)", ".bad.txt", None, None, CANNOT_CREATE),
+    ("system", "bad.txt", make_system, None, CANNOT_CREATE),
+    ("held open without delete sharing", "bad.txt", None, held("read-write"), CANNOT_CREATE),
+    # A holder that lets it be deleted is no obstacle: the entry is read, and fails its CRC.
+    ("held open with delete sharing", "bad.txt", None, held("all"), BAD_CRC % ("%s", zlib.crc32(NEW), 0x12345678)),
+]
+
+
+def guarded_targets_are_refused_before_decoding():
+    """What _lcreat refused stays refused, and so does a target another
+    program keeps from being replaced: "Can't create output file", found
+    before the entry is read (its data would fail the CRC). The target
+    stays as it was, and nothing is left beside it."""
+    failures = []
+    for what, name, prepare, before, message in GUARDED_TARGETS:
+        with Workspace("guarded") as work:
+            code, text, files = replace_damaged(work, work("out"), name, prepare, before)
+            if (code, text) != (2, message) or files != {"good.txt": NEW, name: OLD}:
+                failures.append("%s: exit code %s, %r, %s" % (what, code, text, {n: d[:20] for n, d in files.items()}))
+    assert not failures, "\n".join(failures)
+
+
+def deep_folder(work, length):
+    """A folder whose Windows path has `length` characters."""
+    folder = work("deep")
+    while len(win_path(folder)) < length:
+        need = length - len(win_path(folder)) - 1  # behind a separator
+        piece = min(need, 100)
+        if need - piece == 1:  # a last piece needs a separator and a character
+            piece -= 1
+        folder = os.path.join(folder, "d" * piece)
+    assert len(win_path(folder)) == length
+    return folder
+
+
+def replacing_in_a_deep_folder_and_on_windows_95():
+    """A folder longer than GetTempFileNameA takes (MAX_PATH - 14), and the
+    way of Windows 95 (the old file renamed aside, the fresh one renamed in,
+    the old one deleted): the good entry replaces its file, the damaged one
+    leaves its own as it was, and nothing is left beside them."""
+    failures = []
+    for what, version, length in (("a folder of 249 characters", None, 249), ("Windows 95", "win95", None)):
+        with Workspace("replace") as work:
+            folder = deep_folder(work, length) if length else work("out")
+            set_windows_version(version)
+            try:
+                code, text, files = replace_damaged(work, folder, "bad.txt")
+            finally:
+                set_windows_version(None)
+            if (code, text) != (2, BAD_CRC % ("%s", zlib.crc32(NEW), 0x12345678)):
+                failures.append("%s: exit code %s, %r" % (what, code, text))
+            elif files != {"good.txt": NEW, "bad.txt": OLD}:
+                failures.append("%s: %s" % (what, {n: d[:20] for n, d in files.items()}))
+    assert not failures, "\n".join(failures)
+
+
 run_cases(crc_mismatch_leaves_the_complete_file, failed_entries_are_reported_as_damaged,
           unsupported_method_leaves_an_empty_file,
           truncated_archives_fail_with_their_read_error, name_of_201_bytes_in_a_local_record,
-          central_directory_ends_the_walk, name_of_200_bytes_is_written, invalid_signatures,
+          name_of_201_bytes_in_a_central_record, local_entry_after_a_central_record_is_reached,
+          name_of_200_bytes_is_written, invalid_signatures,
           missing_drive_letter, folder_that_cannot_be_created, folder_entry_with_a_leading_separator,
           file_that_cannot_be_created, target_path_longer_than_260_characters, over_long_auto_folder_is_refused,
-          encrypted_entry_without_a_password, damaged_entries_leave_existing_files_as_they_were)
+          encrypted_entry_without_a_password, damaged_entries_leave_existing_files_as_they_were,
+          guarded_targets_are_refused_before_decoding, replacing_in_a_deep_folder_and_on_windows_95)

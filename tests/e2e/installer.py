@@ -17,12 +17,13 @@ import time
 import zipfile
 
 from dialog_support import BOX, FOLDER, IDOK, MESSAGE_TEXT, UNZIP, main_window
-from extract_support import EXIT_FAILED, IDCANCEL, Workspace, files_under, make_sfx, raw_sfx, write_zip
+from extract_support import EXIT_FAILED, IDCANCEL, IDNO, Workspace, files_under, make_sfx, raw_sfx, write_zip
 from span_support import FIRST, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe
 from wine_harness import (bin_path, driver, prefix, run, run_cases, set_windows_version, start, tree_listing, unmap_drive,
                           win_path)
 
 STANDIN = "installer-standin.exe"
+CONSOLE_STANDIN = "installer-standin-console.exe"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SFX_AUTO_UNZIP, SFX_RUN_PROGRAM, SFX_CLEANUP = 0x200, 0x1000000, 0x2000000
 BROWSE = 115
@@ -30,12 +31,12 @@ PRIVATE_NAME = re.compile(r"^brixel-[0-9a-f]{16}$")
 README_TEXT = b"read me\r\n"
 
 
-def package(work):
+def package(work, program=STANDIN):
     """The folder an installer is built from: the stand-in as setup.exe, a
     document and a sub-folder."""
     root = work("pkg")
     os.makedirs(os.path.join(root, "docs"))
-    shutil.copy(bin_path(STANDIN), os.path.join(root, "setup.exe"))
+    shutil.copy(bin_path(program), os.path.join(root, "setup.exe"))
     with open(os.path.join(root, "docs", "readme.txt"), "wb") as f:
         f.write(README_TEXT)
     return root
@@ -308,6 +309,28 @@ def a_cancelled_run_starts_nothing():
         assert record(rec) is None
 
 
+def a_declined_program_is_not_started():
+    """No at the question whether to replace setup.exe keeps the older one:
+    this run did not write it, so it is not started."""
+    with Workspace("installer") as work:
+        rec = work("record.txt")
+        ran = planted(work("out"))
+        exe = make_sfx(package(work), work("install.exe"), "--folder", win_path(work("out")),
+                       "--run", standin_command(rec, 0))
+        with start(exe) as program:
+            seen = driver("wait-window", main_window(exe), "click", UNZIP, "wait-window", BOX, "text", MESSAGE_TEXT,
+                          "click", IDNO, "wait-gone", "wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK,
+                          "wait-gone", timeout=30)
+            assert seen.code == 0, seen
+            assert program.wait(30) == EXIT_FAILED
+        program_path = win_path(work("out", "setup.exe"))
+        assert seen.texts[MESSAGE_TEXT] == (
+            "%s was not started: it was there before this run and was not replaced." % program_path), seen.texts
+        assert record(rec) is None and not os.path.exists(ran)
+        # The rest of the run was written all the same.
+        assert files_under(work("out"))[0][os.path.join("docs", "readme.txt")] == README_TEXT
+
+
 def cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing():
     with Workspace("installer") as work:
         rec, log = work("record.txt"), work("install.log")
@@ -330,12 +353,14 @@ def cleanup_leaves_a_file_in_use_and_deletes_the_rest():
         rec = work("record.txt")
         holder = shutil.copy(bin_path(STANDIN), work("holder.exe"))
         hold_ms = 6000
-        command = standin_command(rec, 0, "-hold", win_path(holder), "docs\\readme.txt", str(hold_ms))
+        # A process that leaves the program's job on purpose is not waited for.
+        command = standin_command(rec, 0, "-hold-apart", win_path(holder), "docs\\readme.txt", str(hold_ms))
         exe = make_sfx(package(work), work("install.exe"), "--run", command, "--cleanup")
         temp = temp_folder()
         before = tree_listing(temp)
         began = time.monotonic()
-        assert run_silent(exe, "-silent") == 0
+        code = run_silent(exe, "-silent")
+        assert code == 0, code
         assert time.monotonic() - began < hold_ms / 1000, "the self-extractor waited for the holder"
         folder = unix_path(record(rec)[1])
         left = sorted(os.path.relpath(p, folder) for p in set(tree_listing(temp)) - set(before))
@@ -344,6 +369,112 @@ def cleanup_leaves_a_file_in_use_and_deletes_the_rest():
         finally:
             time.sleep(hold_ms / 1000)
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def cleanup_waits_for_the_programs_whole_job():
+    """A console program brings a console host that works in the unzip
+    folder; a bootstrapper hands over to a child and ends. The folder goes
+    once every process of the program's job has ended."""
+    hold_ms = 3000
+    # (why, the program, what it is told beyond -record and -exit)
+    cases = [
+        ("a console program", CONSOLE_STANDIN, []),
+        ("a child that goes on after the program", STANDIN, ["-hold", "HOLDER", "docs\\readme.txt", str(hold_ms)]),
+    ]
+    for why, program, rest in cases:
+        with Workspace("installer") as work:
+            rec = work("record.txt")
+            holder = shutil.copy(bin_path(STANDIN), work("holder.exe"))
+            rest = [win_path(holder) if r == "HOLDER" else r for r in rest]
+            exe = make_sfx(package(work, program), work("install.exe"), "--run", standin_command(rec, 5, *rest),
+                           "--cleanup")
+            temp = temp_folder()
+            before = tree_listing(temp)
+            began = time.monotonic()
+            with start(exe, "/auto") as started:
+                assert started.wait(60) == 5, why
+            if rest:
+                assert time.monotonic() - began >= hold_ms / 1000, (why, "the self-extractor did not wait for the child")
+            assert record(rec) is not None, why
+            assert tree_listing(temp) == before, (why, sorted(set(tree_listing(temp)) ^ set(before)))
+
+
+def the_private_folder_is_held_until_its_removal():
+    """The program cannot move its private folder away (someone could put a
+    link in its place); an ordinary unzip folder it can move."""
+    # (why, --cleanup, the exit code: 98 when the folder moved)
+    cases = [("the private folder", True, 0), ("a folder of the user's choice", False, 98)]
+    for why, cleanup, code in cases:
+        with Workspace("installer") as work:
+            rec = work("record.txt")
+            options = ["--cleanup"] if cleanup else ["--folder", win_path(work("out"))]
+            exe = make_sfx(package(work), work("install.exe"),
+                           "--run", standin_command(rec, 0, "-move-folder", win_path(work("moved"))), *options)
+            temp = temp_folder()
+            before = tree_listing(temp)
+            with start(exe, "/auto") as started:
+                assert started.wait(60) == code, why
+            assert os.path.exists(work("moved")) == (not cleanup), why
+            assert tree_listing(temp) == before, (why, sorted(set(tree_listing(temp)) ^ set(before)))
+
+
+def cleanup_never_follows_a_folder_link():
+    """Folder links that the program leaves in the private folder (Unix
+    links, which Wine shows as reparse points) are never entered: what they
+    point at stays. Wine cannot remove such a link, so it stays too, and the
+    log names it; everything else goes. (Wine shows a link to a file as a
+    plain file and deletes what it points at: links to files are left to the
+    unit tests.)"""
+    with Workspace("installer") as work:
+        rec, go, log = work("record.txt"), work("go"), work("install.log")
+        precious = work("precious")
+        os.makedirs(os.path.join(precious, "inner"))
+        for name in ("file.txt", os.path.join("inner", "keep.txt")):
+            with open(os.path.join(precious, name), "wb") as f:
+                f.write(b"keep")
+        kept = files_under(precious)
+        exe = make_sfx(package(work), work("install.exe"), "--run", standin_command(rec, 0, "-wait-for", win_path(go)),
+                       "--cleanup")
+        temp = temp_folder()
+        before = tree_listing(temp)
+        with start(exe, "-silent", "-log", win_path(log)) as started:
+            for _ in range(300):
+                if record(rec):
+                    break
+                time.sleep(0.1)
+            folder = unix_path(record(rec)[1])
+            links = [os.path.join(folder, "folder-link"), os.path.join(folder, "docs", "inner-link")]
+            os.symlink(precious, links[0])
+            os.symlink(os.path.join(precious, "inner"), links[1])
+            open(go, "wb").close()
+            assert started.wait(60) == 0
+        try:
+            assert files_under(precious) == kept
+            left = sorted(set(tree_listing(temp)) - set(before))
+            # What stays is a link or a folder on the way to one.
+            assert all(p in links or any(l.startswith(p + os.sep) for l in links) for p in left), left
+            if left:
+                named = re.match(r"^C:\\users\\[^\\]+\\Temp\\(.*) could not be deleted and stays behind.$",
+                                 log_lines(log)[-2])
+                assert named and os.path.join(temp, named.group(1).replace("\\", os.sep)) in links, log_lines(log)
+        finally:
+            for link in links:
+                if os.path.islink(link):
+                    os.unlink(link)
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def the_elevated_folders_access_list_reads_as_meant():
+    """Wine runs nothing elevated and keeps no access lists on files, so the
+    folder of an --admin run cannot be looked at here. Its descriptor can:
+    Windows' own reader (advapi32) finds it valid and spells it so."""
+    done = run("security-probe.exe", timeout=30)
+    assert done.code == 0, done
+    lines = done.output.replace("\r", "").split("\n")[:2]
+    dacl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+    # The label's entry is spelled by Wine without its type; its flags and level count.
+    assert lines[0].startswith("1 " + dacl + "S:") and lines[0].endswith(";OICI;CC;;;HI)"), lines
+    assert lines[1] == "1 " + dacl, lines
 
 
 # ---- folders that name environment variables ---------------------------------
@@ -368,6 +499,14 @@ def folder_references_are_expanded_at_start_up():
             assert text.startswith("File name too long: " + long_root[:200]) and text.endswith(
                 " - unzip operation cancelled."), text
             assert len(text) < len(expected)
+            # Past the room to expand into: named as written, never read past its end.
+            os.environ["BRIXEL_INSTALL_ROOT"] = "C:\\" + "x" * 2000
+            with start(exe) as program:
+                seen = driver("wait-window", BOX, "text", MESSAGE_TEXT, "click", IDOK, "wait-gone", timeout=30)
+                assert seen.code == 0, seen
+                assert program.wait(30) == EXIT_FAILED
+            assert seen.texts[MESSAGE_TEXT] == (
+                "File name too long: %BRIXEL_INSTALL_ROOT%\\Acme - unzip operation cancelled."), seen.texts
         finally:
             del os.environ["BRIXEL_INSTALL_ROOT"]
 
@@ -418,7 +557,12 @@ run_cases(runs_the_program_with_its_arguments_from_the_unzip_folder,
           cleanup_leaves_the_temporary_folder_as_it_was,
           cleanup_dialog_offers_no_folder_to_choose,
           a_cancelled_run_starts_nothing,
+          a_declined_program_is_not_started,
           cleanup_after_a_failed_run_starts_nothing_and_leaves_nothing,
           cleanup_leaves_a_file_in_use_and_deletes_the_rest,
+          cleanup_waits_for_the_programs_whole_job,
+          the_private_folder_is_held_until_its_removal,
+          cleanup_never_follows_a_folder_link,
+          the_elevated_folders_access_list_reads_as_meant,
           folder_references_are_expanded_at_start_up,
           readme_installer_example_runs_as_written)

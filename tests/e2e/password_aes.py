@@ -2,9 +2,11 @@
 """AES-encrypted entries (method 99, the 0x9901 field) under Wine: the
 self-extractors of 7-Zip's AES-128 and AES-256 zips, and of a folder that
 mksfx --password encrypts, unzip what `7z x -p` writes; a wrong password and a changed check value are "Incorrect password
-specified"; a changed data byte fails the authentication code and an AE-1
-entry with a wrong CRC fails the CRC, both with the Bad CRC message and exit
-code 2, leaving a file it would replace as it was; traditional and AES entries under one password unzip together."""
+specified"; a changed data byte or code, and a deflate stream that ends
+before the entry's data, fail the authentication check with its own message
+and exit code 2, leaving no file where there was none and a file it would
+replace as it was; an AE-1 entry with a wrong CRC fails the CRC with the Bad
+CRC message; traditional and AES entries under one password unzip together."""
 
 import os
 import re
@@ -19,6 +21,8 @@ from wine_harness import compare_trees, run_cases, start, win_path
 PASSWORD = "AES pass 7"
 BAD_CRC = re.compile(r"ZIP damaged: file (.*)\\bad\.bin: Bad CRC ([0-9a-f]{8}) \(should be ([0-9a-f]{8})\)\.  "
                      r"Possible cause: file transfer error\.")
+AUTH_FAILED = re.compile(r"ZIP damaged: file (.*)\\bad\.bin: authentication check failed\.  "
+                         r"Possible cause: file transfer error or a changed file\.")
 TEXT = b"".join(b"line %d of a text that deflates well\r\n" % i for i in range(3000))
 
 
@@ -212,27 +216,74 @@ def bad_crc_message(exe, out):
     return match
 
 
+def failed_check_leaves_nothing(exe, out):
+    """The run ends with the authentication message; first.txt is written,
+    and nothing else is left in out: no bad.bin, no fresh file beside it."""
+    text = message_after_password(exe, PASSWORD)  # asserts exit code 2
+    match = AUTH_FAILED.fullmatch(text)
+    assert match and match.group(1) == win_path(out), text
+    with open(os.path.join(out, "first.txt"), "rb") as f:
+        assert f.read() == b"written before the damage\r\n"
+    assert os.listdir(out) == ["first.txt"], os.listdir(out)
+
+
+def flip_data(entry):
+    entry.local[entry.data_start() + 18 + 500] ^= 0x20
+
+
 def changed_data_byte_fails_authentication():
-    def flip_data(entry):
-        entry.local[entry.data_start() + 18 + 500] ^= 0x20
     with Workspace("aes-data") as work:
-        exe, out = damage_case(work, flip_data)
-        bad_crc_message(exe, out)
-        with open(os.path.join(out, "first.txt"), "rb") as f:
-            assert f.read() == b"written before the damage\r\n"
+        failed_check_leaves_nothing(*damage_case(work, flip_data))
+
+
+def deflate_stream_ending_before_the_data_fails():
+    """The code covers the data but not the header: stored data that is a
+    deflate stream and more, relabelled as deflated of the stream's size,
+    passes the code; the bytes behind the stream's end fail it."""
+    stream = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = stream.compress(TEXT) + stream.flush()
+
+    def relabel(entry):  # AE-2 (no CRC), deflated, of TEXT's size
+        for record, at in zip((entry.local, entry.central), entry._aes_field_offsets()):
+            struct.pack_into("<H", record, at, 2)
+            struct.pack_into("<H", record, at + 5, 8)
+        struct.pack_into("<II", entry.local, 14, 0, struct.unpack_from("<I", entry.local, 18)[0])
+        struct.pack_into("<I", entry.local, 22, len(TEXT))
+        struct.pack_into("<I", entry.central, 16, 0)
+        struct.pack_into("<I", entry.central, 24, len(TEXT))
+
+    with Workspace("aes-stream-end") as work:
+        src = write_files(work("src"), {"first.txt": b"written before the damage\r\n", "bad.bin": packed + b"more"})
+        entries = read_entries(seven_zip(src, work("a.zip"), "-mem=AES256", "-mx=0", names=["first.txt", "bad.bin"]))
+        relabel(entry_named(entries, b"bad.bin"))
+        entries.sort(key=lambda entry: entry.name != b"first.txt")
+        out = work("out")
+        exe = make_sfx(write_entries(work("changed.zip"), entries), work("a.exe"), "--auto", "--folder", win_path(out))
+        failed_check_leaves_nothing(exe, out)
+    # The same relabelling without the extra bytes unzips: only they fail.
+    with Workspace("aes-stream-whole") as work:
+        src = write_files(work("src"), {"bad.bin": packed})
+        entries = read_entries(seven_zip(src, work("a.zip"), "-mem=AES256", "-mx=0", names=["bad.bin"]))
+        relabel(entries[0])
+        out = work("out")
+        exe = make_sfx(write_entries(work("changed.zip"), entries), work("a.exe"), "--auto", "--folder", win_path(out))
+        with start(exe) as program:
+            answer_prompt(PASSWORD)
+            assert program.wait(60) == 0
+        with open(os.path.join(out, "bad.bin"), "rb") as f:
+            assert f.read() == TEXT
 
 
 def failed_authentication_keeps_the_file_it_would_replace():
     """The entry overwrites without asking, but only once its code holds: a
     changed byte leaves the old bad.bin as it was, and nothing beside it."""
-    def flip_data(entry):
-        entry.local[entry.data_start() + 18 + 500] ^= 0x20
     with Workspace("aes-keep") as work:
         exe, out = damage_case(work, flip_data, "--overwrite")
         os.makedirs(out, exist_ok=True)
         with open(os.path.join(out, "bad.bin"), "wb") as f:
             f.write(b"the file that was there\r\n")
-        bad_crc_message(exe, out)
+        text = message_after_password(exe, PASSWORD)
+        assert AUTH_FAILED.fullmatch(text), text
         with open(os.path.join(out, "bad.bin"), "rb") as f:
             assert f.read() == b"the file that was there\r\n"
         assert sorted(os.listdir(out)) == ["bad.bin", "first.txt"], os.listdir(out)
@@ -242,10 +293,7 @@ def changed_code_fails_authentication():
     def flip_code(entry):
         entry.local[-1] ^= 0x01
     with Workspace("aes-code") as work:
-        exe, out = damage_case(work, flip_code)
-        bad_crc_message(exe, out)
-        with open(os.path.join(out, "bad.bin"), "rb") as f:
-            assert f.read() == TEXT, "the data itself decrypted right"
+        failed_check_leaves_nothing(*damage_case(work, flip_code))
 
 
 def ae1_keeps_its_crc():
@@ -279,6 +327,7 @@ def traditional_and_aes_under_one_password():
 
 
 run_cases(seven_zip_aes_unzips_like_7z, builder_aes_unzips_like_7z, wrong_password_is_incorrect, changed_check_value_is_incorrect,
-          changed_data_byte_fails_authentication, failed_authentication_keeps_the_file_it_would_replace,
+          changed_data_byte_fails_authentication, deflate_stream_ending_before_the_data_fails,
+          failed_authentication_keeps_the_file_it_would_replace,
           changed_code_fails_authentication, ae1_keeps_its_crc,
           traditional_and_aes_under_one_password)

@@ -124,6 +124,42 @@ def zip_input_builds_as_on_linux():
         assert compare_trees(out, unzip_reference(archive, work("reference"))) == []
 
 
+def links_are_followed_as_on_linux():
+    """A link to a file and a link to a folder are packed as what they lead
+    to, with their targets' contents and times, by both builders alike:
+    unzip and the stub give the tree with copies in place of the links. A
+    link back to a folder that holds it is refused by both."""
+    with Workspace("winbuild-links") as work:
+        # ASCII names: Info-ZIP reads names without bit 11 as code page 437.
+        elsewhere = work("elsewhere")
+        write(os.path.join(elsewhere, "target.txt"), b"the target of a link\n" * 20)
+        write(os.path.join(elsewhere, "folder", "inner.txt"), b"inside the linked folder\n")
+        write(os.path.join(elsewhere, "folder", "deeper", "big.bin"), bytes(range(256)) * 600)
+        for folder in ("folder/deeper", "folder"):
+            os.utime(os.path.join(elsewhere, folder), (FILE_TIME - 86400, FILE_TIME - 86400))
+        source = work("src")
+        write(os.path.join(source, "own.txt"), b"own\n")
+        os.symlink(os.path.join(elsewhere, "target.txt"), os.path.join(source, "file link.txt"))
+        os.symlink(os.path.join("..", "elsewhere", "folder"), os.path.join(source, "folder link"))
+        linux, windows = build_both(work, source)
+        assert read(linux) == read(windows), "the two builders differ"
+        expected = work("expected")
+        shutil.copytree(source, expected)
+        assert not os.path.islink(os.path.join(expected, "folder link"))
+        differences = compare_trees(unzip_reference(linux, work("unzipped")), expected, mtimes=True)
+        assert differences == [], differences
+        out = work("out")
+        silent_unzip(windows, out)
+        differences = compare_trees(out, expected)
+        assert differences == [], differences
+        os.symlink(source, os.path.join(elsewhere, "folder", "back to src"))
+        failed = [linux_mksfx("-o", work("loop.exe"), source),
+                  windows_mksfx("-o", win_path(work("loop.exe")), win_path(source))]
+        for built in failed:
+            assert built.code != 0 and "a link leads back to" in built.err, built.err
+        assert not os.path.exists(work("loop.exe"))
+
+
 def archive_parts(path):
     """(bytes before the archive, central directory and end record) of a
     self-extractor; what lies between holds the random encryption headers."""
@@ -204,6 +240,10 @@ def bad_input_fails_with_a_message_and_no_output():
             # Refused after the folder is zipped into a temporary file.
             ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
+            # iconv and Windows convert these differently: both builders refuse them alike.
+            ("UTF-8 as the code page", ["--codepage", "65001", greek], "65001 is not an ANSI code page"),
+            ("ISO-2022-JP as the code page", ["--codepage", "50220", greek], "50220 is not an ANSI code page"),
+            ("ISCII as the code page", ["--codepage", "57004", greek], "57004 is not an ANSI code page"),
         ]
         os.makedirs(work("out"))
         for why, args, message in cases:
@@ -365,6 +405,7 @@ def imports_only_system_dlls():
 
 if __name__ == "__main__":
     run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
+              links_are_followed_as_on_linux,
               password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
               names_take_the_same_bytes_on_both_systems, readme_examples_run_in_cmd)

@@ -1,5 +1,6 @@
 // The private folder's removal on a tree in memory: what goes, what stays,
-// in which order, and that nothing outside the folder is ever touched.
+// in which order, and that nothing outside the folder is ever touched, even
+// when an item is swapped for a link between its listing and its removal.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <map>
@@ -15,12 +16,17 @@ struct Node {
     bool isLink;   // a reparse point; for a folder link, `target` is what it points at
     bool inUse;
     std::string target;
+    // Swapped for a folder link to this once its folder has been listed: a
+    // race won by another program.
+    std::string becomesLinkTo;
 };
 
 // Full paths with '\\'. The walk's needs below act on it and record each
-// path they are given.
+// path they are given. A held item cannot be removed, as with a handle that
+// denies delete sharing.
 std::map<std::string, Node> tree;
 std::vector<std::string> actions;
+std::map<std::string, int> holds;
 
 std::string parentOf(const std::string& path)
 {
@@ -38,12 +44,10 @@ struct Listing {
     size_t next = 0;
 };
 
-ListedEntry listed(const std::string& name, bool isFolder, bool isLink)
+ListedEntry listed(const std::string& name)
 {
     ListedEntry entry;
     std::strcpy(entry.name, name.c_str());
-    entry.isFolder = isFolder;
-    entry.isLink = isLink;
     return entry;
 }
 
@@ -58,9 +62,12 @@ void* openListing(const char* folder, ListedEntry& entry)
     if (found == tree.end() || !found->second.isFolder) return nullptr;
     std::string real = found->second.isLink ? found->second.target : folder;
     Listing* listing = new Listing;
-    listing->entries = {listed(".", true, false), listed("..", true, false)};
-    for (const auto& [path, node] : tree)
-        if (parentOf(path) == real) listing->entries.push_back(listed(nameOf(path), node.isFolder, node.isLink));
+    listing->entries = {listed("."), listed("..")};
+    for (auto& [path, node] : tree)
+        if (parentOf(path) == real) {
+            listing->entries.push_back(listed(nameOf(path)));
+            if (!node.becomesLinkTo.empty()) node = {true, true, false, node.becomesLinkTo, ""};
+        }
     nextListed(listing, entry);
     return listing;
 }
@@ -78,11 +85,30 @@ void closeListing(void* listing)
     delete static_cast<Listing*>(listing);
 }
 
+bool holdItem(const char* path, HeldItem& item, void*& held)
+{
+    actions.push_back(std::string("hold ") + path);
+    auto found = tree.find(path);
+    if (found == tree.end()) return false;
+    item.isFolder = found->second.isFolder;
+    item.isLink = found->second.isLink;
+    ++holds[path];
+    held = new std::string(path);
+    return true;
+}
+
+void releaseItem(void* held)
+{
+    std::string* path = static_cast<std::string*>(held);
+    --holds[*path];
+    delete path;
+}
+
 bool removeFile(const char* path)
 {
     actions.push_back(std::string("file ") + path);
     auto found = tree.find(path);
-    if (found == tree.end() || found->second.isFolder || found->second.inUse) return false;
+    if (holds[path] || found == tree.end() || found->second.isFolder || found->second.inUse) return false;
     tree.erase(found);
     return true;
 }
@@ -91,7 +117,11 @@ bool removeEmptyFolder(const char* path)
 {
     actions.push_back(std::string("folder ") + path);
     auto found = tree.find(path);
-    if (found == tree.end() || !found->second.isFolder) return false;
+    if (holds[path] || found == tree.end() || !found->second.isFolder) return false;
+    if (found->second.isLink) {
+        tree.erase(found);
+        return true;
+    }
     for (const auto& [other, node] : tree)
         if (parentOf(other) == path) return false;
     tree.erase(found);
@@ -108,13 +138,23 @@ protected:
     {
         tree.clear();
         actions.clear();
+        holds.clear();
         folder("C:\\Temp");
         file("C:\\Temp\\other.txt");
         folder(ROOT);
     }
-    void folder(const std::string& path) { tree[path] = {true, false, false, ""}; }
-    void file(const std::string& path, bool inUse = false) { tree[path] = {false, false, inUse, ""}; }
-    void folderLink(const std::string& path, const std::string& target) { tree[path] = {true, true, false, target}; }
+    void folder(const std::string& path) { tree[path] = {true, false, false, "", ""}; }
+    void file(const std::string& path, bool inUse = false) { tree[path] = {false, false, inUse, "", ""}; }
+    void folderLink(const std::string& path, const std::string& target) { tree[path] = {true, true, false, target, ""}; }
+    // The walk in the single-byte code page; left names what stayed.
+    bool remove(const LeadBytes& leadBytes = NO_LEAD_BYTES)
+    {
+        bool removed = removeFolderTree(ROOT.c_str(), leadBytes, left);
+        for (const auto& [path, count] : holds) EXPECT_EQ(count, 0) << "still held: " << path;
+        EXPECT_EQ(removed, left[0] == 0) << left;
+        return removed;
+    }
+    char left[REMOVAL_PATH_SIZE];
 
     // Every path the walk acted on lies below ROOT, or is ROOT.
     void expectOnlyInside()
@@ -140,7 +180,7 @@ TEST_F(FolderRemoval, DeletesEverythingBottomUpAndTheFolderLast)
     folder(ROOT + "\\docs\\deep");
     file(ROOT + "\\docs\\deep\\notes.txt");
     file(ROOT + "\\docs\\readme.txt");
-    EXPECT_TRUE(removeFolderTree(ROOT.c_str()));
+    EXPECT_TRUE(remove());
     EXPECT_EQ(tree.size(), 2u);   // C:\Temp and other.txt
     EXPECT_TRUE(tree.count("C:\\Temp\\other.txt"));
     expectOnlyInside();
@@ -155,12 +195,13 @@ TEST_F(FolderRemoval, AFileInUseStaysWithTheFoldersThatHoldItAndTheRestGoes)
     file(ROOT + "\\logs\\open.log", true);
     file(ROOT + "\\logs\\closed.log");
     file(ROOT + "\\setup.exe");
-    EXPECT_FALSE(removeFolderTree(ROOT.c_str()));
+    EXPECT_FALSE(remove());
     EXPECT_TRUE(tree.count(ROOT + "\\logs\\open.log"));
     EXPECT_TRUE(tree.count(ROOT + "\\logs"));
     EXPECT_TRUE(tree.count(ROOT));
     EXPECT_FALSE(tree.count(ROOT + "\\logs\\closed.log"));
     EXPECT_FALSE(tree.count(ROOT + "\\setup.exe"));
+    EXPECT_EQ(left, ROOT + "\\logs\\open.log");
     expectOnlyInside();
 }
 
@@ -170,10 +211,56 @@ TEST_F(FolderRemoval, ALinkGoesAsALinkAndWhatItPointsAtIsNeverEntered)
     file("C:\\Data\\precious.doc");
     folderLink(ROOT + "\\data", "C:\\Data");
     file(ROOT + "\\setup.exe");
-    EXPECT_TRUE(removeFolderTree(ROOT.c_str()));
+    EXPECT_TRUE(remove());
     EXPECT_TRUE(tree.count("C:\\Data\\precious.doc"));
     for (const std::string& action : actions) EXPECT_NE(action, "list " + ROOT + "\\data");
     expectOnlyInside();
+}
+
+TEST_F(FolderRemoval, AFolderSwappedForALinkAfterItsListingGoesAsALink)
+{
+    folder("C:\\Data");
+    file("C:\\Data\\precious.doc");
+    folder(ROOT + "\\data");
+    tree[ROOT + "\\data"].becomesLinkTo = "C:\\Data";
+    EXPECT_TRUE(remove());
+    EXPECT_TRUE(tree.count("C:\\Data\\precious.doc"));
+    EXPECT_FALSE(tree.count(ROOT + "\\data"));
+    for (const std::string& action : actions) EXPECT_NE(action, "list " + ROOT + "\\data");
+    expectOnlyInside();
+}
+
+TEST_F(FolderRemoval, ARootThatIsNoLongerAPlainFolderIsLeftAlone)
+{
+    folder("C:\\Data");
+    file("C:\\Data\\precious.doc");
+    // (why, what ROOT has become)
+    const std::vector<std::pair<const char*, Node>> cases = {
+        {"a link to another folder", {true, true, false, "C:\\Data", ""}},
+        {"a file", {false, false, false, "", ""}},
+    };
+    for (const auto& [why, node] : cases) {
+        tree[ROOT] = node;
+        actions.clear();
+        EXPECT_FALSE(remove()) << why;
+        EXPECT_EQ(left, ROOT) << why;
+        EXPECT_EQ(actions, std::vector<std::string>{"hold " + ROOT}) << why;
+        EXPECT_TRUE(tree.count(ROOT) && tree.count("C:\\Data\\precious.doc")) << why;
+    }
+}
+
+// In a double-byte code page the second byte of a character may be '|':
+// the name is its folder's entry all the same ("\x83\x7c" is Shift-JIS).
+TEST_F(FolderRemoval, DoubleByteNamesGoInTheirCodePage)
+{
+    LeadBytes leadBytes = {};
+    markLeadByte(leadBytes, 0x83);
+    const std::string name = ROOT + "\\\x83\x7c.txt";
+    file(name);
+    EXPECT_FALSE(remove()) << "a single-byte code page reads a '|'";
+    EXPECT_TRUE(tree.count(name));
+    EXPECT_TRUE(remove(leadBytes));
+    EXPECT_FALSE(tree.count(ROOT));
 }
 
 // Names a program could make with the "\\?\" prefix: joined to their folder
@@ -183,7 +270,7 @@ TEST_F(FolderRemoval, NamesThatWouldNotNameThemselvesAreLeftAlone)
     for (const char* name : {".. ", "...", "con", "a:b"}) file(ROOT + "\\" + name);
     file(ROOT + "\\" + std::string(REMOVAL_PATH_SIZE - ROOT.size() - 1, 'n'));   // 261 characters with ROOT
     file(ROOT + "\\" + std::string(REMOVAL_PATH_SIZE - ROOT.size() - 2, 'm'));   // exactly 260
-    EXPECT_FALSE(removeFolderTree(ROOT.c_str()));
+    EXPECT_FALSE(remove());
     for (const char* name : {".. ", "...", "con", "a:b"}) EXPECT_TRUE(tree.count(ROOT + "\\" + name)) << name;
     EXPECT_TRUE(tree.count(ROOT + "\\" + std::string(REMOVAL_PATH_SIZE - ROOT.size() - 1, 'n')));
     EXPECT_FALSE(tree.count(ROOT + "\\" + std::string(REMOVAL_PATH_SIZE - ROOT.size() - 2, 'm')));

@@ -539,3 +539,32 @@ TEST(InflateEdges, EveryTruncationEndsWithBadData)
 }
 
 }  // namespace
+
+// Whether a stream ended exactly where its input did: no byte fetched and
+// left unused, none left in the refilled chunk, none left unread. Bytes
+// behind the stream's end show in one of the three, whatever the refill
+// size and however far the fast loop had read ahead.
+TEST(InflateEdges, BytesBehindTheStreamsEndShow)
+{
+    // Fixed codes end in a 7-bit end-of-block code, looked up with more
+    // bits fetched than it takes.
+    for (auto [size, strategy] : {std::pair<size_t, int>{20000, Z_DEFAULT_STRATEGY}, {20000, Z_FIXED}, {1, Z_FIXED}}) {
+        Bytes data = mixedSample(size, 5);
+        Bytes packed = zlibDeflate(data, 6, strategy);
+        for (unsigned extra : {0u, 1u, 3u, 9u}) {
+            for (unsigned chunk : {1u, 7u, 2048u, 65536u}) {
+                SCOPED_TRACE(testing::Message() << size << " bytes, strategy " << strategy << ", " << extra
+                                                << " bytes behind, refills of " << chunk);
+                Bytes input = packed;
+                input.insert(input.end(), extra, 0x5A);
+                resetDoubles();
+                FileModeRun run = decodeFileMode(input, chunk);
+                ASSERT_EQ(run.result, INFLATE_OK);
+                ASSERT_EQ(run.output, data);
+                bool endedWithInput = unusedInputBytes() == 0 && archiveInput.available <= 0 &&
+                                      fakeArchive.position == fakeArchive.data.size();
+                EXPECT_EQ(endedWithInput, extra == 0);
+            }
+        }
+    }
+}

@@ -665,6 +665,15 @@ const NameConversion NAME_CONVERSIONS[] = {
      "entry \"\xe6\x97\xa5\xe6\x9c\xac/con.txt\""},
     {"an unknown code page", "a.txt", 0, {"--codepage", "9999"}, "", "code page 9999 is not known"},
     {"a code page that is no number", "a.txt", 0, {"--codepage", "latin1"}, "", "--codepage wants"},
+    {"UTF-8 is no ANSI code page", "a.txt", 0, {"--codepage", "65001"}, "",
+     "--codepage 65001 is not an ANSI code page of Windows"},
+    {"nor is UTF-7", "a.txt", 0, {"--codepage", "65000"}, "", "--codepage 65000 is not an ANSI code page"},
+    {"nor ISO-2022-JP, with its shift states", "a.txt", 0, {"--codepage", "50220"}, "",
+     "--codepage 50220 is not an ANSI code page"},
+    {"nor ISO-2022-KR", "a.txt", 0, {"--codepage", "50225"}, "", "--codepage 50225 is not an ANSI code page"},
+    {"nor HZ", "a.txt", 0, {"--codepage", "52936"}, "", "--codepage 52936 is not an ANSI code page"},
+    {"nor ISCII Devanagari", "a.txt", 0, {"--codepage", "57002"}, "", "--codepage 57002 is not an ANSI code page"},
+    {"nor ISCII Punjabi", "a.txt", 0, {"--codepage", "57011"}, "", "--codepage 57011 is not an ANSI code page"},
 };
 
 void PrintTo(const NameConversion& row, std::ostream* out)

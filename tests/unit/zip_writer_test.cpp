@@ -11,6 +11,7 @@
 #include <map>
 #include <algorithm>
 #include <chrono>
+#include "row_name.h"
 #include "tools/mksfx/build_error.h"
 #include "tools/mksfx/folder_zip.h"
 #include "tools/mksfx/platform.h"
@@ -252,10 +253,82 @@ TEST_F(ZipWriterTest, ReadFolderSaysWhatEachNameIs)
     writeFile(dir / "in" / "file", "x");
     fs::create_directories(dir / "in" / "folder");
     fs::create_symlink(dir / "in" / "file", dir / "in" / "link");
+    fs::create_directory_symlink(dir / "in" / "folder", dir / "in" / "folder link");
+    ASSERT_EQ(mkfifo((dir / "in" / "pipe").c_str(), 0600), 0);
     std::map<std::string, PathKind> kinds;
     for (const FolderItem& item : readFolder((dir / "in").string())) kinds[item.name] = item.kind;
-    EXPECT_EQ(kinds, (std::map<std::string, PathKind>{{"file", PATH_FILE}, {"folder", PATH_FOLDER}, {"link", PATH_OTHER}}));
+    EXPECT_EQ(kinds, (std::map<std::string, PathKind>{{"file", PATH_FILE}, {"folder", PATH_FOLDER},
+                                                      {"link", PATH_FILE}, {"folder link", PATH_FOLDER},
+                                                      {"pipe", PATH_OTHER}}));
 }
+
+// A link is packed as what it leads to, under its own name and with its
+// target's content and time: the archive is the one of a tree that holds
+// copies in place of the links. Two links to one folder are no loop.
+TEST_F(ZipWriterTest, LinksArePackedAsTheirTargets)
+{
+    makeTree(dir / "elsewhere");
+    fs::last_write_time(dir / "elsewhere" / "a.txt", fs::file_time_type::clock::now() - std::chrono::hours(1000));
+    writeFile(dir / "in" / "own.txt", "own\n");
+    fs::create_symlink("../elsewhere/a.txt", dir / "in" / "file link.txt");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "in" / "folder link");
+    fs::create_directories(dir / "in" / "own");
+    fs::create_directory_symlink("../../elsewhere/sub", dir / "in" / "own" / "sub link");
+
+    writeFile(dir / "copies" / "own.txt", "own\n");
+    fs::create_directories(dir / "copies" / "own");
+    fs::copy(dir / "elsewhere" / "a.txt", dir / "copies" / "file link.txt");
+    fs::copy(dir / "elsewhere", dir / "copies" / "folder link", fs::copy_options::recursive);
+    fs::copy(dir / "elsewhere" / "sub", dir / "copies" / "own" / "sub link", fs::copy_options::recursive);
+    for (const auto& walk : fs::recursive_directory_iterator(dir / "copies")) {
+        fs::path original = dir / "in" / fs::relative(walk.path(), dir / "copies");
+        fs::last_write_time(walk.path(), fs::last_write_time(original));
+    }
+    std::string linked = zipOf(dir / "in");
+    EXPECT_EQ(linked, zipOf(dir / "copies"));
+    EXPECT_NE(linked.find("folder link/sub/\xc3\xbc.txt"), std::string::npos);
+    EXPECT_NE(linked.find("own/sub link/\xc3\xbc.txt"), std::string::npos);
+}
+
+struct RefusedLink {
+    const char* why;
+    const char* link;     // below the input folder "in", which holds sub/
+    const char* target;
+    const char* message;  // part of the refusal
+};
+
+const RefusedLink REFUSED_LINKS[] = {
+    {"a link to the input folder itself", "sub/back", "..", "a link leads back to"},
+    {"a link to the folder that holds it", "sub/here", ".", "a link leads back to"},
+    {"a link to a folder above the input folder", "sub/up", "../..", "a link leads back to"},
+    {"a link that leads nowhere", "gone", "missing.txt", "cannot follow the link"},
+    {"a link to itself", "self", "self", "cannot follow the link"},
+};
+
+void PrintTo(const RefusedLink& row, std::ostream* out)
+{
+    *out << row.why;
+}
+
+class ZipWriterLinks : public ZipWriterTest, public ::testing::WithParamInterface<RefusedLink> {};
+
+TEST_P(ZipWriterLinks, RefusesALinkThatLoopsOrLeadsNowhere)
+{
+    const RefusedLink& row = GetParam();
+    writeFile(dir / "in" / "sub" / "a.txt", "a");
+    fs::create_symlink(row.target, dir / "in" / row.link);
+    try {
+        zipOf(dir / "in");
+        ADD_FAILURE() << "packed";
+    } catch (const BuildError& error) {
+        std::string text = error.what();
+        EXPECT_NE(text.find(row.message), std::string::npos) << text;
+        EXPECT_NE(text.find((dir / "in" / row.link).string()), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.zip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLinks, ::testing::ValuesIn(REFUSED_LINKS), rowName<RefusedLink>);
 
 TEST_F(ZipWriterTest, RandomBytesDifferFromDrawToDraw)
 {

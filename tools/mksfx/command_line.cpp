@@ -109,11 +109,26 @@ static bool isNumber(const std::string& text)
     return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Code pages with shift states (UTF-7, ISO-2022, HZ, ISCII) or with
+// characters of more than two bytes (UTF-8): no Windows system reads ANSI
+// names in them the way the stub walks a name, and iconv and Windows
+// convert them differently, so neither builder takes them.
+static bool isStatefulOrWide(unsigned codePage)
+{
+    return codePage == 65000 || codePage == 65001 || (codePage >= 50220 && codePage <= 50229) ||
+           codePage == 52936 || (codePage >= 57002 && codePage <= 57011);
+}
+
 static unsigned parseCodePage(const std::string& text)
 {
     if (!isNumber(text) || text.size() > 5 || std::stoul(text) == 0 || std::stoul(text) > 65535)
         throw BuildError("--codepage wants a Windows code page number such as 1252, not " + text);
-    return unsigned(std::stoul(text));
+    unsigned codePage = unsigned(std::stoul(text));
+    if (isStatefulOrWide(codePage))
+        throw BuildError("--codepage " + text + " is not an ANSI code page of Windows (UTF-7, UTF-8, ISO-2022, HZ "
+                         "and ISCII are not taken): give the single- or double-byte code page of the target "
+                         "systems, such as 1252 or 932");
+    return codePage;
 }
 
 const uint64_t SPAN_SIZE_MAX = 0xFFFFFFFEu;

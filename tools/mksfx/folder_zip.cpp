@@ -12,16 +12,37 @@ struct FolderFile {
     int64_t modified;
 };
 
-static void listFolder(const std::string& folder, const std::string& prefix, std::vector<FolderFile>& files)
+// A folder on the way down from the input folder, as the walk reached it.
+struct OpenFolder {
+    FolderIdentity identity;
+    std::string path;
+};
+
+// Links are followed, as a folder of links is packed by other zip tools; a
+// link back to a folder the walk is inside would never end, and is refused.
+static void enterFolder(const std::string& folder, std::vector<OpenFolder>& path)
 {
+    FolderIdentity identity = folderIdentity(folder);
+    for (const OpenFolder& above : path)
+        if (above.identity.volume == identity.volume && above.identity.index == identity.index)
+            throw BuildError("cannot pack " + folder + ": a link leads back to " + above.path +
+                             ", which holds it, so the folder would go on without end");
+    path.push_back({identity, folder});
+}
+
+static void listFolder(const std::string& folder, const std::string& prefix, std::vector<FolderFile>& files,
+                       std::vector<OpenFolder>& path)
+{
+    enterFolder(folder, path);
     for (const FolderItem& item : readFolder(folder)) {
-        std::string path = joinPath(folder, item.name);
-        if (item.kind == PATH_OTHER) throw BuildError("cannot pack " + path + ": not a regular file or folder");
+        std::string itemPath = joinPath(folder, item.name);
+        if (item.kind == PATH_OTHER) throw BuildError("cannot pack " + itemPath + ": not a regular file or folder");
         bool isFolder = item.kind == PATH_FOLDER;
         std::string name = prefix + item.name + (isFolder ? "/" : "");
-        files.push_back({name, path, isFolder, item.modified});
-        if (isFolder) listFolder(path, name, files);
+        files.push_back({name, itemPath, isFolder, item.modified});
+        if (isFolder) listFolder(itemPath, name, files, path);
     }
+    path.pop_back();
 }
 
 // The calendar time in UTC, for SOURCE_DATE_EPOCH: the days since 1970
@@ -61,7 +82,8 @@ void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncry
                const std::string& password)
 {
     std::vector<FolderFile> files;
-    listFolder(folder, "", files);
+    std::vector<OpenFolder> path;
+    listFolder(folder, "", files, path);
     if (files.empty()) throw BuildError("the folder " + folder + " is empty");
     std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
 

@@ -38,7 +38,8 @@ enum PathKind { PATH_MISSING, PATH_FILE, PATH_FOLDER, PATH_OTHER };
 PathKind pathKind(const std::string& path);
 
 // One name in a folder, with its last write time in seconds since 1970 (UTC).
-// A link is PATH_OTHER, whatever it points to.
+// A link counts as what it leads to, with its target's time; a link that
+// leads nowhere is refused with the system's reason.
 struct FolderItem {
     std::string name;
     PathKind kind;
@@ -46,6 +47,14 @@ struct FolderItem {
 };
 // Everything in one folder but "." and "..", in no particular order.
 std::vector<FolderItem> readFolder(const std::string& folder);
+// Which folder a path reaches, links followed: the device and inode on
+// Linux, the volume's serial number and the file index on Windows. Two
+// paths reach the same folder exactly when their identities are equal.
+struct FolderIdentity {
+    uint64_t volume;
+    uint64_t index;
+};
+FolderIdentity folderIdentity(const std::string& folder);
 // Creates the folder and the folders above it that are missing.
 void createFolders(const std::string& folder);
 

@@ -98,6 +98,17 @@ PathKind pathKind(const std::string& path)
     return S_ISREG(info.st_mode) ? PATH_FILE : S_ISDIR(info.st_mode) ? PATH_FOLDER : PATH_OTHER;
 }
 
+// Why a name in a folder cannot be read: a link that leads nowhere (or
+// round in a circle of links) is named as one.
+static BuildError unreadableItem(const std::string& path)
+{
+    int failure = errno;
+    struct stat own;
+    bool link = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    errno = failure;
+    return systemError(link ? "cannot follow the link" : "cannot read", path);
+}
+
 std::vector<FolderItem> readFolder(const std::string& folder)
 {
     DIR* dir = opendir(folder.c_str());
@@ -108,8 +119,8 @@ std::vector<FolderItem> readFolder(const std::string& folder)
         std::string name = found->d_name;
         if (name == "." || name == "..") continue;
         struct stat info;
-        if (lstat(joinPath(folder, name).c_str(), &info) != 0) {
-            BuildError error = systemError("cannot read", joinPath(folder, name));
+        if (stat(joinPath(folder, name).c_str(), &info) != 0) {
+            BuildError error = unreadableItem(joinPath(folder, name));
             closedir(dir);
             throw error;
         }
@@ -122,6 +133,13 @@ std::vector<FolderItem> readFolder(const std::string& folder)
     errno = failure;
     if (failure) throw systemError("cannot read folder", folder);
     return items;
+}
+
+FolderIdentity folderIdentity(const std::string& folder)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) throw systemError("cannot read folder", folder);
+    return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
 }
 
 void createFolders(const std::string& folder)

@@ -168,6 +168,31 @@ static int64_t secondsSince1970(const FILETIME& time)
     return ticks >= 0 ? ticks / FILETIME_PER_SECOND : -((-ticks + FILETIME_PER_SECOND - 1) / FILETIME_PER_SECOND);
 }
 
+// What path leads to, links and other reparse points followed: false,
+// with the system's reason in GetLastError, when it leads nowhere.
+static bool targetInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    HANDLE target = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(target, &information) != 0;
+    DWORD failure = GetLastError();
+    CloseHandle(target);
+    SetLastError(failure);
+    return known;
+}
+
+// A name as the folder lists it; a link counts as what it leads to.
+static FolderItem itemOf(const std::string& folder, const std::string& name, const WIN32_FIND_DATAW& found)
+{
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {name, kindOf(found.dwFileAttributes), secondsSince1970(found.ftLastWriteTime)};
+    BY_HANDLE_FILE_INFORMATION target;
+    if (!targetInformation(joinPath(folder, name), target))
+        throw systemError("cannot follow the link", joinPath(folder, name));
+    return {name, kindOf(target.dwFileAttributes), secondsSince1970(target.ftLastWriteTime)};
+}
+
 std::vector<FolderItem> readFolder(const std::string& folder)
 {
     WIN32_FIND_DATAW found;
@@ -178,8 +203,7 @@ std::vector<FolderItem> readFolder(const std::string& folder)
         do {
             std::string name = utf8(found.cFileName, wcslen(found.cFileName));
             if (name == "." || name == "..") continue;
-            PathKind kind = found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? PATH_OTHER : kindOf(found.dwFileAttributes);
-            items.push_back({name, kind, secondsSince1970(found.ftLastWriteTime)});
+            items.push_back(itemOf(folder, name, found));
         } while (FindNextFileW(search, &found));
         if (GetLastError() != ERROR_NO_MORE_FILES) throw systemError("cannot read folder", folder);
     } catch (...) {
@@ -188,6 +212,13 @@ std::vector<FolderItem> readFolder(const std::string& folder)
     }
     FindClose(search);
     return items;
+}
+
+FolderIdentity folderIdentity(const std::string& folder)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!targetInformation(folder, information)) throw systemError("cannot read folder", folder);
+    return {information.dwVolumeSerialNumber, uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
 }
 
 void createFolders(const std::string& folder)

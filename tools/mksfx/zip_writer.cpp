@@ -24,6 +24,32 @@ const int DEFLATE_MEMORY_LEVEL = 8;
 // (zlib's own bound), plus the most an encryption method adds.
 const uint64_t DEFLATE_GROWTH_MARGIN = 64;
 
+// The random bytes of an encrypted entry. For tests only: BRIXEL_TEST_SEED,
+// when set, makes them follow from its text instead, so that a test can
+// build the same encrypted self-extractor on every run. Such salts repeat
+// from build to build, which is exactly what encryption must not do.
+static void sealRandomBytes(uint8_t* bytes, size_t count)
+{
+    static std::string seed;
+    static const bool seeded = environmentVariable("BRIXEL_TEST_SEED", seed);
+    static uint32_t state = 0;
+    if (!seeded) {
+        randomBytes(bytes, count);
+        return;
+    }
+    if (state == 0) {
+        state = 2166136261u;  // FNV-1a over the seed's text
+        for (char c : seed) state = (state ^ uint8_t(c)) * 16777619u;
+        if (state == 0) state = 1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        state ^= state << 13;  // xorshift32
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = uint8_t(state >> 24);
+    }
+}
+
 // Traditional zip encryption: twelve header bytes, eleven random and the
 // check byte, then every data byte, all run through the keys the password
 // set up. With bit 3 set the check byte is the high byte of the DOS time, so
@@ -42,7 +68,7 @@ public:
         buildCrcTable();
         initCipherKeys(password.c_str());
         std::vector<uint8_t> header(ENCRYPTION_HEADER_SIZE);
-        randomBytes(header.data(), ENCRYPTION_HEADER_SIZE - 1);
+        sealRandomBytes(header.data(), ENCRYPTION_HEADER_SIZE - 1);
         header.back() = uint8_t(entry.modTime >> 8);
         sealBytes(header.data(), header.size());
         return header;
@@ -88,7 +114,7 @@ public:
     {
         unsigned saltSize = aesSaltSize(AES_STRENGTH_256);
         std::vector<uint8_t> header(saltSize + AES_VERIFIER_SIZE);
-        randomBytes(header.data(), saltSize);
+        sealRandomBytes(header.data(), saltSize);
         deriveAesKeys(reinterpret_cast<const unsigned char*>(password.data()), unsigned(password.size()),
                       AES_STRENGTH_256, header.data(), header.data() + saltSize);
         return header;
