@@ -1,6 +1,8 @@
 #include "boxes.h"
 #include "program_state.h"
 #include "recovery.h"
+#include "file_system.h"
+#include "window_text.h"
 #include "../catalogue/plain_texts.h"
 
 const unsigned LOG_LINE_SIZE = 600;  // the longest message (500 bytes) and its line end
@@ -8,11 +10,11 @@ const char LOG_EXIT_PATTERN[] = "exit code %d";
 
 HWND mainDialog;
 
-static HFILE logFile = HFILE_ERROR;
+static FileHandle logFile = FILE_FAILED;
 
 int showBox(HWND owner, const char* text, const char* title, UINT type)
 {
-    if (!silentMode) return MessageBoxA(owner, text, title, type);
+    if (!silentMode) return showMessageBox(owner, text, title, type);
     switch (type & MB_TYPEMASK) {
     case MB_YESNO:
     case MB_YESNOCANCEL:
@@ -38,29 +40,29 @@ void reportFailure(HWND owner, const char* text, UINT type)
 bool openLog()
 {
     if (!logPath[0]) return true;
-    logFile = _lcreat(logPath, 0);
-    return logFile != HFILE_ERROR;
+    logFile = openFile(logPath, FS_CREATE);
+    return logFile != FILE_FAILED;
 }
 
 void logLine(const char* text)
 {
-    if (logFile == HFILE_ERROR) return;
+    if (logFile == FILE_FAILED) return;
     char line[LOG_LINE_SIZE];
     unsigned length = 0;
     for (; text[length] && length < LOG_LINE_SIZE - 2; ++length)
         line[length] = text[length] == '\n' ? ' ' : text[length];
     line[length++] = '\r';
     line[length++] = '\n';
-    _lwrite(logFile, line, length);
+    writeToFile(logFile, line, length);
 }
 
 void endProgram(int code)
 {
-    if (logFile != HFILE_ERROR) {
+    if (logFile != FILE_FAILED) {
         char line[sizeof LOG_EXIT_PATTERN + 16];
         wsprintfA(line, LOG_EXIT_PATTERN, code);
         logLine(line);
-        _lclose(logFile);
+        closeFile(logFile);
     }
     ExitProcess(static_cast<UINT>(code));
 }

@@ -2,7 +2,7 @@
 // process's exit code: a script tells a good run from a failed one by it.
 // In silent mode no box is shown: failures are written to the log instead,
 // one line each, beside a line for every file written and a last line with
-// the exit code.
+// the exit code. The log is UTF-8, as every text inside the program.
 #pragma once
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 // while it exists.
 extern HWND mainDialog;
 
-// MessageBoxA; returns the answer. In silent mode nothing is shown and the
+// The message box, its texts UTF-8 (window_text.h); returns the answer. In silent mode nothing is shown and the
 // answer is the one that goes on (Yes, else OK), or gives up where there is
 // none (Cancel at a retry, Abort): nobody can change a disk.
 int showBox(HWND owner, const char* text, const char* title, UINT type);

@@ -7,10 +7,11 @@ extern HFONT substituteFont;  // null unless the code page needs a substitute di
 extern HCURSOR waitCursor;
 extern HCURSOR arrowCursor;
 
-// Folder-browser entry points, looked up in Shell32 at run time; each may be null.
+// Folder-browser entry points, looked up in Shell32 at run time in the form
+// of the calls chosen (system_text.h); each may be null.
 typedef LPVOID(WINAPI* BrowseForFolderFunction)(LPVOID browseInfo);
 typedef HRESULT(WINAPI* GetMallocFunction)(LPVOID* allocator);
-typedef BOOL(WINAPI* GetPathFromIdListFunction)(LPCVOID idList, LPSTR path);
+typedef BOOL(WINAPI* GetPathFromIdListFunction)(LPCVOID idList, LPVOID path);
 extern BrowseForFolderFunction shBrowseForFolder;
 extern GetMallocFunction shGetMalloc;
 extern GetPathFromIdListFunction shGetPathFromIdList;

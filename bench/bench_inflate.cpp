@@ -16,13 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
-#include <time.h>
 #include <functional>
 #include <string>
 #include <vector>
 #include "aes_bench.h"
+#include "corpus_files.h"
 #include "decode/inflate.h"
 #include "decode/zip_cipher.h"
 #include "decode/crc32.h"
@@ -48,26 +47,12 @@ struct Entry {
     std::exit(1);
 }
 
-std::vector<Entry> loadCorpus(const std::string& dir)
+std::vector<Entry> loadCorpus(int argc, char** argv, std::string* dir)
 {
-    std::vector<std::string> names;
-    DIR* listing = opendir(dir.c_str());
-    if (!listing) fail("cannot open the corpus folder");
-    while (dirent* item = readdir(listing))
-        if (item->d_name[0] != '.' && std::strcmp(item->d_name, "COMPLETE") != 0)
-            names.push_back(item->d_name);
-    closedir(listing);
-    std::sort(names.begin(), names.end());
     std::vector<Entry> entries;
-    for (const std::string& name : names) {
-        FILE* file = std::fopen((dir + "/" + name).c_str(), "rb");
-        if (!file) continue;
+    for (Bytes& data : readCorpus(argc, argv, "bench-inflate", dir)) {
         Entry entry;
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            entry.data.insert(entry.data.end(), chunk, chunk + got);
-        std::fclose(file);
+        entry.data = std::move(data);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -101,16 +86,6 @@ void encryptAll(std::vector<Entry>& entries)
             updateCipherKeys(plain);
         }
     }
-}
-
-// Processor time of this thread: on a machine shared with other work, the
-// time the thread waits for a core would otherwise count against whichever
-// pass it fell on.
-double seconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // One pass of our decoder over every entry; returns the CRCs' sum as a check
@@ -193,9 +168,9 @@ void timeInterleaved(std::vector<Timed>& passes)
 {
     for (int round = 0; round < ROUNDS; ++round)
         for (Timed& timed : passes) {
-            double start = seconds();
+            double start = threadSeconds();
             uint32_t check = timed.pass();
-            double time = seconds() - start;
+            double time = threadSeconds() - start;
             if (check != timed.expected) fail("checksums differ between passes");
             timed.best = std::min(timed.best, time);
         }
@@ -258,13 +233,8 @@ void flushOutputToFile() { fail("file flush in memory mode"); }
 
 int main(int argc, char** argv)
 {
-    std::string dir = argc > 1 ? argv[1] : BENCH_DEFAULT_CORPUS;
-    if (argc <= 1) {
-        std::string command = std::string(BENCH_PYTHON " " BENCH_CORPUS_SCRIPT " '") + dir + "'";
-        if (std::system(command.c_str()) != 0) fail("making the corpus failed");
-    }
-    std::vector<Entry> entries = loadCorpus(dir);
-    if (entries.empty()) fail("the corpus is empty");
+    std::string dir;
+    std::vector<Entry> entries = loadCorpus(argc, argv, &dir);
     compressAll(entries);
     size_t total = 0, packedTotal = 0, largest = 0;
     for (const Entry& entry : entries) {

@@ -13,6 +13,8 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 # libzip serves the tests only, as an independent zip reader and writer.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# liblzma serves the LZMA decoder's tests, fuzzer and benchmark as the peer.
+pkg_check_modules(LIBLZMA REQUIRED IMPORTED_TARGET liblzma)
 
 # The pure logic, built natively for tests, tools and benchmarks.
 add_library(brixel_pure STATIC ${PURE_SOURCES})

@@ -1,6 +1,7 @@
 # Sources of this folder: PURE builds natively and into the stub, WIN32 only into the stub.
 list(APPEND PURE_SOURCES
   decode/inflate.cpp
+  decode/lzma.cpp
   decode/zip_cipher.cpp
   decode/crc32.cpp
   decode/crc_update.cpp

@@ -11,7 +11,7 @@
 #include "volumes.h"
 #include "../base/program_state.h"
 #include "../base/bytes.h"
-#include "../base/file_position.h"
+#include "../base/file_system.h"
 
 const uint64_t LONGEST_RELATIVE_SEEK = INT64_MAX;
 const int DATA_READ_ERROR = 2;
@@ -28,13 +28,13 @@ void dropReadAhead()
 }
 
 // One read of up to IO_CHUNK_SIZE bytes into the empty read-ahead. Returns
-// the bytes got: fewer than asked only at the file's end; HFILE_ERROR when
+// the bytes got: fewer than asked only at the file's end; IO_FAILED when
 // the read failed.
 static UINT fillReadAhead()
 {
-    UINT got = _lread(archiveInput.file, archiveInput.buffer, IO_CHUNK_SIZE);
+    UINT got = static_cast<UINT>(readFromFile(archiveInput.file, archiveInput.buffer, IO_CHUNK_SIZE));
     readPoint = archiveInput.buffer;
-    readAhead = got == static_cast<UINT>(HFILE_ERROR) ? 0 : got;
+    readAhead = got == static_cast<UINT>(IO_FAILED) ? 0 : got;
     return got;
 }
 
@@ -54,7 +54,7 @@ bool readArchiveBytes(void* destination, unsigned count)
     while (count > 0) {
         if (readAhead == 0) {
             UINT got = fillReadAhead();
-            if (got == 0 || got == static_cast<UINT>(HFILE_ERROR)) return false;
+            if (got == 0 || got == static_cast<UINT>(IO_FAILED)) return false;
         }
         unsigned piece = takeReadAhead(to, count);
         to += piece;
@@ -103,11 +103,11 @@ static bool haveEntryBytes()
 {
     if (readAhead > 0) return true;
     UINT got = fillReadAhead();
-    if (got > 0 && got != static_cast<UINT>(HFILE_ERROR)) return true;
-    if (!spannedArchive || got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
+    if (got > 0 && got != static_cast<UINT>(IO_FAILED)) return true;
+    if (!spannedArchive || got == static_cast<UINT>(IO_FAILED)) readError(DATA_READ_ERROR);
     switchToDisk(static_cast<uint16_t>(currentDisk + 1), exeVolumes);
     got = fillReadAhead();
-    if (got == static_cast<UINT>(HFILE_ERROR)) readError(DATA_READ_ERROR);
+    if (got == static_cast<UINT>(IO_FAILED)) readError(DATA_READ_ERROR);
     return got > 0;
 }
 

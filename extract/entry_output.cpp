@@ -6,6 +6,7 @@
 #include "archive_reads.h"
 #include "encryption_header.h"
 #include "entry_stream.h"
+#include "lzma_entry.h"
 #include "../decode/crc32.h"
 #include "dos_time.h"
 #include "messages.h"
@@ -16,6 +17,7 @@
 #include "../catalogue/catalogue.h"
 #include "../decode/inflate.h"
 #include "../base/boxes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 
@@ -50,8 +52,7 @@ static void countProgress()
 static void writeCollected()
 {
     crcUpdate(entryOutput.buffer, entryOutput.count);
-    UINT written = _lwrite(entryOutput.file, reinterpret_cast<LPCCH>(entryOutput.buffer), entryOutput.count);
-    checkWrite(static_cast<int>(written), entryOutput.count);
+    checkWrite(writeToFile(entryOutput.file, entryOutput.buffer, entryOutput.count), entryOutput.count);
     entryOutput.written += entryOutput.count;
 }
 
@@ -80,7 +81,7 @@ static bool deleteOnUnwind;
 static bool targetCreatedEmpty;
 static char freshPath[NAME_BUFFER_SIZE];
 
-static void takeOutputFile(HFILE file, const char* path, bool replacing)
+static void takeOutputFile(FileHandle file, const char* path, bool replacing)
 {
     entryOutput.file = file;
     outputPath = path;
@@ -92,11 +93,10 @@ bool openNewOutputFile()
 {
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     targetCreatedEmpty = false;
-    // What _lcreat asks for, but only where no file of that name is.
-    HANDLE file = CreateFileA(entryName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file != INVALID_HANDLE_VALUE) {
-        takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), entryName, false);
+    // What FS_CREATE asks for, but only where no file of that name is.
+    FileHandle file = openFile(entryName, FS_CREATE_NEW);
+    if (file != FILE_FAILED) {
+        takeOutputFile(file, entryName, false);
         return true;
     }
     // Asking only now, when the creation has failed, costs nothing for new files.
@@ -109,28 +109,28 @@ void openReplacementFile()
     if (entryOutput.file != NO_FILE) {
         // The target is the empty file openNewOutputFile made: it keeps the
         // name while the data goes to the fresh file.
-        _lclose(entryOutput.file);
+        closeFile(entryOutput.file);
         entryOutput.file = NO_FILE;
         targetCreatedEmpty = true;
         takeOwnTarget();
     } else {
         checkReplaceableTarget();
     }
-    HANDLE file = createFreshFile(freshPath);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (targetCreatedEmpty) DeleteFileA(entryName);
+    FileHandle file = createFreshFile(freshPath);
+    if (file == FILE_FAILED) {
+        if (targetCreatedEmpty) deleteNamedFile(entryName);
         reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
     }
-    takeOutputFile(static_cast<HFILE>(reinterpret_cast<INT_PTR>(file)), freshPath, true);
+    takeOutputFile(file, freshPath, true);
 }
 
 void abandonOutputFile()
 {
     if (entryOutput.file == NO_FILE) return;
-    _lclose(entryOutput.file);
+    closeFile(entryOutput.file);
     entryOutput.file = NO_FILE;
-    if (deleteOnUnwind) DeleteFileA(outputPath);
-    if (targetCreatedEmpty) DeleteFileA(entryName);
+    if (deleteOnUnwind) deleteNamedFile(outputPath);
+    if (targetCreatedEmpty) deleteNamedFile(entryName);
 }
 
 // The entry's DOS time as creation, access and write time, each field
@@ -148,15 +148,14 @@ static void setEntryFileTime(HANDLE file)
     SetFileTime(file, &universal, &universal, &universal);
 }
 
-// The target's times once the fresh file is in its place: ReplaceFileA
+// The target's times once the fresh file is in its place: ReplaceFile
 // gives it the old file's creation time.
 static void setTargetFileTime()
 {
-    HANDLE target = CreateFileA(entryName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, 0);
-    if (target == INVALID_HANDLE_VALUE) return;
-    setEntryFileTime(target);
-    CloseHandle(target);
+    FileHandle target = openFile(entryName, FS_WRITE_EXISTING);
+    if (target == FILE_FAILED) return;
+    setEntryFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(target)));
+    closeFile(target);
 }
 
 // An AES entry's code covers its bytes, not its header: a deflate stream that
@@ -196,6 +195,9 @@ void decodeEntry()
             streamResult = decodeStream();
             if (aesField.strength && streamResult == INFLATE_OK && !streamEndsWithData())
                 streamResult = INFLATE_BAD_DATA;
+        } else if (method == METHOD_LZMA) {
+            frontEnd->showEntryStart();
+            streamResult = decodeLzmaEntry();
         } else {
             showMessageAndUnwind(catalogueEntry(MSG_UNSUPPORTED_METHOD));
         }
@@ -215,7 +217,7 @@ void decodeEntry()
         writeCollected();
     }
     setEntryFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(entryOutput.file)));
-    _lclose(entryOutput.file);
+    closeFile(entryOutput.file);
     entryOutput.file = NO_FILE;
     // A stream that failed, or output of another size than the header's, is
     // damaged even when the CRC happens to match (an empty file has CRC 0).
@@ -230,8 +232,8 @@ void decodeEntry()
         if (!damaged && replaceTarget(freshPath)) {
             setTargetFileTime();
         } else {
-            DeleteFileA(freshPath);
-            if (targetCreatedEmpty) DeleteFileA(entryName);
+            deleteNamedFile(freshPath);
+            if (targetCreatedEmpty) deleteNamedFile(entryName);
             if (!damaged) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
         }
     }

@@ -32,9 +32,12 @@ struct LocalEntryHeader {
 static_assert(sizeof(LocalEntryHeader) == 26, "LocalEntryHeader is the 26 bytes after the signature");
 
 const uint16_t GP_ENCRYPTED = 0x1;
+const uint16_t GP_LZMA_END_MARKER = 0x2;  // method 14: the stream ends with its end marker
 const uint16_t GP_DATA_DESCRIPTOR = 0x8;
+const uint16_t GP_UTF8_NAME = 0x800;  // bit 11: the name is UTF-8, else in the ANSI code page
 const uint16_t METHOD_STORED = 0;
 const uint16_t METHOD_DEFLATED = 8;
+const uint16_t METHOD_LZMA = 14;
 
 extern LocalEntryHeader localEntryHeader;
 

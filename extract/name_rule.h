@@ -1,38 +1,34 @@
 // The one rule for entry names that must not be extracted, compiled into
 // both the stub, which refuses such an entry when the walk meets it, and the
 // builder, which refuses it before a self-extractor is made. The rule works
-// on the name's bytes as stored, every byte up to its stored length, in the
-// single-byte or double-byte code page that the stub's ANSI calls see.
+// on the name in UTF-16, every unit up to its length, as the system's wide
+// calls would see it: a UTF-8 name decoded, a code-page name converted.
 #pragma once
-
-// The bytes that start a double-byte character in the code page a name is
-// read in (the stub asks Windows, the builder its --codepage); all clear in
-// a single-byte code page.
-struct LeadBytes {
-    unsigned char bits[32];
-};
-
-// Every byte a character of its own: names read as in a single-byte code page.
-const LeadBytes NO_LEAD_BYTES = {};
-
-bool isLeadByte(const LeadBytes& leadBytes, unsigned char byte);
-void markLeadByte(LeadBytes& leadBytes, unsigned char byte);
 
 enum NameFault {
     NAME_SAFE = 0,
     NAME_EMPTY,               // nothing left once joining drops one leading separator
-    NAME_CONTROL_BYTE,        // a NUL or another byte below 0x20
+    NAME_CONTROL_BYTE,        // a NUL or another character below 0x20
     NAME_ABSOLUTE,            // a second leading separator: absolute or UNC
     NAME_COLON,               // a drive designator or a stream name
     NAME_RESERVED_CHARACTER,  // one of < > " | ? *
     NAME_CLIMBS,              // a component of two dots or more: ".." walks up
     NAME_TRAILING_DOT_OR_SPACE,
     NAME_DEVICE,              // CON, NUL, COM1, LPT3, ... with any extension
+    NAME_LOOK_ALIKE,          // a character an ANSI conversion may turn into \ / : < > " | ? *
+    NAME_NOT_UNICODE,         // a lone surrogate, UTF-8 that does not decode, a code-page name that does not convert
 };
 
-// Why the length bytes at name must not be extracted, or NAME_SAFE. A
-// component of only "." is allowed: it names the folder it stands in. The
-// reserved characters are looked for in single-byte characters only: a lead
-// byte takes its trail byte with it, since the trail byte of a double-byte
-// character may equal '|' or '?'.
-NameFault entryNameFault(const char* name, unsigned length, const LeadBytes& leadBytes);
+// Why the length UTF-16 units at name must not be extracted, or NAME_SAFE.
+// A component of only "." is allowed: it names the folder it stands in. The
+// fullwidth and other look-alike dots count as dots, since a best-fit
+// conversion turns them into dots.
+NameFault entryNameFault(const wchar_t* name, unsigned length);
+
+// The longest name the rule is asked about in UTF-16 units; a longer one is
+// no name a file can have.
+const unsigned NAME_RULE_UNITS = 1024;
+
+// The rule for a name held as UTF-8 (length bytes): NAME_NOT_UNICODE when
+// the bytes do not decode strictly or the name is longer than NAME_RULE_UNITS.
+NameFault utf8NameFault(const char* name, unsigned length);

@@ -15,6 +15,7 @@ list(APPEND PURE_SOURCES
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp
   extract/entry_output.cpp
+  extract/lzma_entry.cpp
   extract/messages.cpp
   extract/target_paths.cpp
   extract/target_replacement.cpp

@@ -10,6 +10,7 @@
 #include "../catalogue/plain_texts.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 
@@ -45,7 +46,7 @@ void forgetTargetFolders()
 bool isValidDrive(const char* path)
 {
     char root[4] = {path[0], ':', '\\', 0};
-    return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
+    return driveTypeOf(root) > DRIVE_NO_ROOT_DIR;
 }
 
 // The drive test once per drive and run: asking the system is a
@@ -61,16 +62,17 @@ static bool isValidDriveForRun(const char* path)
 // wildcards here: they make a name that does not exist.
 bool pathExists(const char* path, bool* isFolder)
 {
-    if (path[0] && isPathSeparator(*CharPrevA(path, path + lstrlenA(path)))) return false;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    // UTF-8 has no multi-byte character that ends in a separator's byte.
+    if (path[0] && isPathSeparator(path[lstrlenA(path) - 1])) return false;
+    uint32_t attributes = attributesOf(path);
+    if (attributes == FS_NO_ATTRIBUTES) return false;
     if (isFolder) *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
 
 bool createFolder(const char* path)
 {
-    return CreateDirectoryA(path, 0) != 0;
+    return makeFolder(path);
 }
 
 // The position where folders start to be created: behind a leading
@@ -142,32 +144,19 @@ bool confirmOverwrite()
     return answer == IDYES;
 }
 
-bool hasDbcsSeparator(const char* text)
-{
-    if (!text) return false;
-    while (*text) {
-        const char* next = CharNextA(text);
-        if (next - text > 1 && (isPathSeparator(text[0]) || isPathSeparator(text[1]))) return true;
-        text = next;
-    }
-    return false;
-}
-
-// A value is taken when it was there, fitted the buffer whole (a longer one
-// leaves the buffer unfilled and returns the size it needs) and holds no
-// double-byte character with a separator byte.
+// A value is taken when it was there and fitted the buffer whole.
 static bool takeEnvironmentFolder(const char* name, char* folder)
 {
-    DWORD length = GetEnvironmentVariableA(name, folder, PATH_BUFFER_SIZE);
-    return length > 0 && length < PATH_BUFFER_SIZE && folder[0] && !hasDbcsSeparator(folder);
+    unsigned length = readEnvironment(name, folder, PATH_BUFFER_SIZE);
+    return length > 0 && length < PATH_BUFFER_SIZE && folder[0];
 }
 
 const unsigned WINDOWS_FOLDER_LIMIT = 250;  // room for "\\TEMP" behind it
 
 static bool takeWindowsTempFolder(char* folder)
 {
-    UINT length = GetWindowsDirectoryA(folder, WINDOWS_FOLDER_LIMIT);
-    if (length == 0 || length >= WINDOWS_FOLDER_LIMIT) return false;
+    unsigned length = windowsFolder(folder, WINDOWS_FOLDER_LIMIT);
+    if (length == 0) return false;
     addTrailingSeparator(folder, PATH_BUFFER_SIZE);
     appendText(folder, PATH_BUFFER_SIZE, catalogueEntry(MSG_TEMP));
     bool isFolder = false;
@@ -176,7 +165,7 @@ static bool takeWindowsTempFolder(char* folder)
     } else if (!createFolder(folder)) {
         return false;
     }
-    return !hasDbcsSeparator(folder);
+    return true;
 }
 
 bool chooseTempFolder(char* folder)

@@ -14,5 +14,4 @@ bool confirmOverwrite();
 bool isValidDrive(const char* path);
 bool pathExists(const char* path, bool* isFolder);
 bool createFolder(const char* path);
-bool hasDbcsSeparator(const char* text);
 bool chooseTempFolder(char* folder);  // folder: PATH_BUFFER_SIZE bytes

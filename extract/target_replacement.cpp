@@ -4,6 +4,7 @@
 #include "path_text.h"
 #include "../catalogue/catalogue.h"
 #include "../base/bytes.h"
+#include "../base/system_text.h"
 
 // "bx" and six hex digits: short enough for an 8.3 name, so a folder just
 // short of the path limit still has room for it.
@@ -14,36 +15,26 @@ const uint32_t FRESH_NAME_MIX = 0x9E3779B1;  // an odd multiplier that spreads e
 // A target with any of these is refused, as _lcreat refused it.
 const DWORD REFUSED_ATTRIBUTES =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// The attributes SetFileAttributesA can give the replacement.
+// The attributes SetFileAttributes can give the replacement.
 const DWORD KEPT_ATTRIBUTES =
     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 const DWORD NO_ATTRIBUTES_TO_KEEP = 0;
 
 static DWORD targetAttributes;
 static uint32_t freshNameState;
-static HANDLE freshFile;
-
-// Windows 95, 98 and Me: no delete sharing, no MoveFileExA that works.
-static bool isWindows9x()
-{
-    return (GetVersion() & 0x80000000) != 0;
-}
+static FileHandle freshFile;
 
 void checkReplaceableTarget()
 {
-    DWORD attributes = GetFileAttributesA(entryName);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & REFUSED_ATTRIBUTES))
+    uint32_t attributes = attributesOf(entryName);
+    if (attributes == FS_NO_ATTRIBUTES || (attributes & REFUSED_ATTRIBUTES))
         reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
     targetAttributes = attributes;
     // The access the replacement needs, beside every sharing a reader may
     // ask for: a program that holds the file without allowing it shows here.
-    // Windows 9x knows no delete access; a writer's open is what it can test.
-    bool old = isWindows9x();
-    DWORD access = old ? GENERIC_WRITE : DELETE;
-    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | (old ? 0 : FILE_SHARE_DELETE);
-    HANDLE target = CreateFileA(entryName, access, sharing, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
-    if (target == INVALID_HANDLE_VALUE) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
-    CloseHandle(target);
+    FileHandle target = openFile(entryName, FS_REPLACE_PROBE);
+    if (target == FILE_FAILED) reportNamed(MSG_CANNOT_CREATE_FILE, currentName);
+    closeFile(target);
 }
 
 void takeOwnTarget()
@@ -83,19 +74,18 @@ static bool useFreshName(char* path, FreshNameUse use)
 
 static bool createAt(const char* path)
 {
-    freshFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, 0);
-    return freshFile != INVALID_HANDLE_VALUE;
+    freshFile = openFile(path, FS_CREATE_FRESH);
+    return freshFile != FILE_FAILED;
 }
 
-HANDLE createFreshFile(char* path)
+FileHandle createFreshFile(char* path)
 {
-    return useFreshName(path, createAt) ? freshFile : INVALID_HANDLE_VALUE;
+    return useFreshName(path, createAt) ? freshFile : FILE_FAILED;
 }
 
 static bool moveTargetTo(const char* path)
 {
-    return MoveFileA(entryName, path) != 0;
+    return moveNamed(entryName, path);
 }
 
 // Windows 9x: the old file steps aside under a fresh name, and goes only
@@ -105,35 +95,19 @@ static bool replaceByRenames(const char* fresh)
 {
     char kept[NAME_BUFFER_SIZE];
     if (!useFreshName(kept, moveTargetTo)) return false;
-    if (!MoveFileA(fresh, entryName)) {
-        MoveFileA(kept, entryName);
+    if (!moveNamed(fresh, entryName)) {
+        moveNamed(kept, entryName);
         return false;
     }
-    DeleteFileA(kept);
+    deleteNamedFile(kept);
     return true;
-}
-
-typedef BOOL(WINAPI* ReplaceFileFunction)(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
-                                          LPVOID exclude, LPVOID reserved);
-typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR from, LPCSTR to, DWORD flags);
-
-// ReplaceFileA (Windows 2000 on) keeps the old file's attributes, security
-// and streams; where it is missing or fails, MoveFileExA replaces in one step.
-static bool replaceInOneStep(const char* fresh)
-{
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    ReplaceFileFunction replaceFile =
-        reinterpret_cast<ReplaceFileFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "ReplaceFileA")));
-    if (replaceFile && replaceFile(entryName, fresh, 0, REPLACEFILE_IGNORE_MERGE_ERRORS, 0, 0)) return true;
-    MoveFileExFunction moveFileEx =
-        reinterpret_cast<MoveFileExFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
-    return moveFileEx && moveFileEx(fresh, entryName, MOVEFILE_REPLACE_EXISTING);
 }
 
 bool replaceTarget(const char* fresh)
 {
-    if (!(isWindows9x() ? replaceByRenames(fresh) : replaceInOneStep(fresh))) return false;
+    // Windows 95, 98 and Me, with the ANSI calls: no delete sharing, no MoveFileEx that works.
+    if (!(usesWideCalls() ? replaceInOneStep(entryName, fresh) : replaceByRenames(fresh))) return false;
     DWORD kept = targetAttributes & KEPT_ATTRIBUTES;
-    if (targetAttributes != NO_ATTRIBUTES_TO_KEEP) SetFileAttributesA(entryName, kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    if (targetAttributes != NO_ATTRIBUTES_TO_KEEP) setAttributesOf(entryName, kept ? kept : FILE_ATTRIBUTE_NORMAL);
     return true;
 }

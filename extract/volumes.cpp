@@ -6,6 +6,7 @@
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../base/boxes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 
@@ -13,7 +14,7 @@ uint16_t currentDisk = 1;
 
 const unsigned LABEL_BUFFER_SIZE = 32;
 
-// "A:" for the messages, "A:\" for the label: GetVolumeInformationA wants the
+// "A:" for the messages, "A:\" for the label: GetVolumeInformation wants the
 // root directory, and fails on NT for a bare drive.
 struct DriveNames {
     char drive[3];
@@ -32,8 +33,7 @@ static void nameOwnDrive(DriveNames& names)
 static uint16_t readDiskNumber(const char* root)
 {
     char label[LABEL_BUFFER_SIZE];
-    if (!GetVolumeInformationA(root, label, LABEL_BUFFER_SIZE, 0, 0, 0, 0, 0)) return NO_USABLE_LABEL;
-    label[LABEL_BUFFER_SIZE - 1] = 0;
+    if (!volumeLabelOf(root, label, LABEL_BUFFER_SIZE)) return NO_USABLE_LABEL;
     return diskNumberFromLabel(label);
 }
 
@@ -65,7 +65,7 @@ void switchToDisk(uint16_t disk, bool exeExtension)
 {
     dropReadAhead();
     if (archiveInput.file != NO_FILE) {
-        _lclose(archiveInput.file);
+        closeFile(archiveInput.file);
         archiveInput.file = NO_FILE;
     }
     DriveNames names;
@@ -73,8 +73,8 @@ void switchToDisk(uint16_t disk, bool exeExtension)
     currentDisk = waitForDisk(disk, names);
     char path[VOLUME_PATH_SIZE];
     makeVolumePath(path, ownPath, exeExtension);
-    archiveInput.file = _lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
-    if (archiveInput.file == HFILE_ERROR) {
+    archiveInput.file = openFile(path, FS_READ_DENY_WRITE);
+    if (archiveInput.file == FILE_FAILED) {
         archiveInput.file = NO_FILE;
         reportHeaderCorrupt();
     }

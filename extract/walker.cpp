@@ -10,6 +10,7 @@
 #include "local_extra.h"
 #include "entry_output.h"
 #include "entry_stream.h"
+#include "lzma_entry.h"
 #include "name_rule.h"
 #include "path_text.h"
 #include "signatures.h"
@@ -22,6 +23,8 @@
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
 #include "../base/stub_header.h"
+#include "../base/utf8.h"
+#include "../base/file_system.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -52,23 +55,45 @@ static uint16_t readLittle16(const unsigned char* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// The lead bytes of the ANSI code page, in which the file calls read names;
-// taken from Windows at the start of every run.
-static LeadBytes ansiLeadBytes;
-
-static void readAnsiLeadBytes()
+// The stored name as UTF-16, every stored byte converted: from UTF-8 when
+// bit 11 says so, else from the ANSI code page, as the system's own
+// conversion reads it. With strict set, UTF_INVALID for bytes that do not
+// decode (an overlong form, a surrogate) or are no character of that code
+// page; else they become replacement characters, to be shown.
+static int storedNameUnits(wchar_t* units, bool strict)
 {
-    for (unsigned byte = 0; byte < 256; ++byte)
-        if (IsDBCSLeadByte(static_cast<BYTE>(byte))) markLeadByte(ansiLeadBytes, static_cast<unsigned char>(byte));
+    int length = localEntryHeader.nameLength;
+    if (localEntryHeader.gpFlags & GP_UTF8_NAME)
+        return utf8ToUtf16(entryName, static_cast<unsigned>(length), units, MAX_ENTRY_NAME_LENGTH, !strict);
+    if (length == 0) return 0;
+    int count = MultiByteToWideChar(CP_ACP, strict ? MB_ERR_INVALID_CHARS : 0, entryName, length, units,
+                                    MAX_ENTRY_NAME_LENGTH);
+    return count > 0 ? count : UTF_INVALID;
 }
 
 // Nothing is created for an entry whose name could land outside the unzip
-// folder, or that names no file: the whole run is refused. Every stored byte
-// counts, so a NUL cannot end the name early.
-static void refuseUnsafeName()
+// folder, or that names no file: the whole run is refused. The rule sees the
+// name as the wide calls would, so a NUL cannot end the name early. A safe
+// name goes on as UTF-8, as every path inside the program; currentName
+// holds it for messages, as far as it can be shown when it is unsafe.
+static void takeEntryName()
 {
-    if (entryNameFault(entryName, localEntryHeader.nameLength, ansiLeadBytes) != NAME_SAFE)
+    wchar_t units[MAX_ENTRY_NAME_LENGTH];
+    int count = storedNameUnits(units, true);
+    NameFault fault = count == UTF_INVALID ? NAME_NOT_UNICODE : entryNameFault(units, static_cast<unsigned>(count));
+    if (fault != NAME_SAFE) {
+        count = storedNameUnits(units, false);
+        int shown = count == UTF_INVALID ? UTF_INVALID : utf16ToUtf8(units, count, currentName, NAME_BUFFER_SIZE - 1);
+        currentName[shown == UTF_INVALID ? 0 : shown] = 0;
         reportNamed(MSG_UNSAFE_NAME, currentName);
+    }
+    int length = utf16ToUtf8(units, static_cast<unsigned>(count), entryName, NAME_BUFFER_SIZE - 1);
+    if (length == UTF_INVALID) reportNamed(MSG_PATH_TOO_LONG, currentName);
+    entryName[length] = 0;
+    lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
+    // Windows 9x names files in its code page: a name it cannot hold exactly
+    // would land under another name, with '?' for what it lacks.
+    if (!isSystemPath(entryName)) reportNamed(MSG_UNSAFE_NAME, currentName);
 }
 
 static void processFolderEntry()
@@ -134,9 +159,9 @@ static void processLocalEntry()
     readEntryName(localEntryHeader.nameLength);
     readLocalExtraField();
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
-    refuseUnsafeName();
-    // A safe name holds no NUL, so its text ends where nameLength says.
-    if (isPathSeparator(entryName[localEntryHeader.nameLength - 1])) processFolderEntry();
+    takeEntryName();
+    // A safe name is not empty.
+    if (isPathSeparator(entryName[lstrlenA(entryName) - 1])) processFolderEntry();
     else processFileEntry();
     if (entryHasDescriptor) skipArchive(entrySizes.zip64 ? ZIP64_DATA_DESCRIPTOR_SIZE : DATA_DESCRIPTOR_SIZE);
 }
@@ -215,12 +240,12 @@ int runExtraction()
         meterMark = 0;
         filesDone = 0;
         forgetTargetFolders();
-        readAnsiLeadBytes();
         positionInput();
         walkArchive();
     } else {
         // The keys of an AES entry that failed go with it.
         wipeAesEntry();
+        releaseLzmaWindow();
         abandonOutputFile();
     }
     SetCursor(arrowCursor);

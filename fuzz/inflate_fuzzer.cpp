@@ -7,20 +7,8 @@
 // succeed with the same bytes. Any write outside the block or mismatch
 // aborts.
 #include <zlib.h>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 #include "decode/inflate.h"
-#include "decode/crc32.h"
-#include "extract/entry_stream.h"
-
-// Names the broken expectation before aborting.
-#define check(condition) \
-    ((condition) ? void(0) \
-                 : (std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__), \
-                    std::abort()))
+#include "file_mode_ends.h"
 
 namespace {
 
@@ -34,41 +22,10 @@ const unsigned GUARD_SIZE = 256;
 const unsigned char GUARD = 0xA5;
 
 unsigned char window[WINDOW_ALLOCATION];
-unsigned char inputBuffer[IO_BUFFER_ALLOCATION];
-unsigned char outputBuffer[IO_BUFFER_ALLOCATION];
 unsigned char block[CAPACITY + GUARD_SIZE];
 unsigned char zlibOutput[CAPACITY];
 
-const unsigned char* fileData;
-size_t fileLeft;
-unsigned chunkSize;
-std::vector<unsigned char> fileOutput;
-
 }  // namespace
-
-uint32_t refillInput()
-{
-    check(!entryOutput.memoryMode);
-    unsigned got = unsigned(fileLeft < chunkSize ? fileLeft : chunkSize);
-    archiveInput.available = 0;
-    if (got == 0) return 0;
-    std::memcpy(archiveInput.buffer, fileData, got);
-    fileData += got;
-    fileLeft -= got;
-    archiveInput.cursor = archiveInput.buffer;
-    archiveInput.available = int32_t(got) - 1;
-    return got;
-}
-
-void flushOutputToFile()
-{
-    check(entryOutput.count == IO_CHUNK_SIZE);
-    check(entryOutput.cursor == entryOutput.buffer + IO_CHUNK_SIZE);
-    crcUpdate(entryOutput.buffer, entryOutput.count);
-    fileOutput.insert(fileOutput.end(), entryOutput.buffer, entryOutput.buffer + entryOutput.count);
-    entryOutput.cursor = entryOutput.buffer;
-    entryOutput.count = 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -77,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         buildCrcTable();
         inflateWindow = window;
-        archiveInput.buffer = inputBuffer;
-        entryOutput.buffer = outputBuffer;
         ready = true;
     }
     chunkSize = CHUNK_SIZES[data[0] & 15];
@@ -96,14 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool filled = produced == capacity;
 
     std::memset(window, 0, sizeof window);
-    fileData = packed;
-    fileLeft = length;
-    fileOutput.clear();
-    archiveInput.available = 0;
-    archiveInput.remaining = 0;
-    entryOutput.cursor = entryOutput.buffer;
-    entryOutput.count = 0;
-    entryOutput.crc = 0xFFFFFFFF;
+    startFileMode(packed, length);
     int fileResult = decodeStream();
     check(~entryOutput.crc == uint32_t(crc32(0, fileOutput.data(), unsigned(fileOutput.size()))));
     fileOutput.insert(fileOutput.end(), entryOutput.buffer, entryOutput.buffer + entryOutput.count);

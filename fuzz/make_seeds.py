@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the inflate fuzzer: zlib raw deflate streams of
-small mixed samples at every level and strategy, and a few hand-made
-streams (stored, fixed, empty). Each seed starts with the byte that picks the
+small mixed samples at every level and strategy, libdeflate's streams at
+its levels 1, 6 and 12 (12 is what the builder packs folders with), and a
+few hand-made streams (stored, fixed, empty). Each seed starts with the byte that picks the
 fuzzer's refill size. Usage: make_seeds.py SEED_DIR [CORPUS_DIR]"""
+import ctypes
+import ctypes.util
 import os
 import random
 import sys
@@ -24,6 +27,25 @@ def deflate(data, level, strategy):
     return packer.compress(data) + packer.flush()
 
 
+def libdeflate_streams(samples, levels):
+    """Raw deflate by libdeflate (the runtime library of libdeflate-dev)."""
+    library = ctypes.CDLL(ctypes.util.find_library("deflate") or "libdeflate.so.0")
+    library.libdeflate_alloc_compressor.restype = ctypes.c_void_p
+    library.libdeflate_deflate_compress.restype = ctypes.c_size_t
+    library.libdeflate_deflate_compress.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                    ctypes.c_char_p, ctypes.c_size_t]
+    library.libdeflate_free_compressor.argtypes = [ctypes.c_void_p]
+    streams = []
+    for level in levels:
+        compressor = library.libdeflate_alloc_compressor(level)
+        for data in samples:
+            out = ctypes.create_string_buffer(len(data) + 1000)
+            size = library.libdeflate_deflate_compress(compressor, data, len(data), out, len(out))
+            streams.append(out.raw[:size])
+        library.libdeflate_free_compressor(compressor)
+    return streams
+
+
 def main():
     seed_dir = sys.argv[1]
     os.makedirs(seed_dir, exist_ok=True)
@@ -41,6 +63,7 @@ def main():
     long_output = (samples()[3] * 20)[:140000]
     for level in (1, 6, 9):
         seeds.append(deflate(long_output, level, zlib.Z_DEFAULT_STRATEGY))
+    seeds += libdeflate_streams(samples() + [long_output], (1, 6, 12))
     seeds.append(bytes([0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 0x41, 0x42]))
     seeds.append(bytes([0x73, 0x04, 0x00]))  # fixed block: "A"
     seeds.append(bytes([0x07]))              # block type 3

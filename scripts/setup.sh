@@ -8,12 +8,18 @@ packages=(
   g++-mingw-w64-i686
   wine wine32:i386 xvfb x11-utils
   pkg-config zlib1g-dev libz-mingw-w64-dev libdeflate-dev libgtest-dev
+  liblzma-dev         # the independent LZMA encoder and decoder the LZMA tests, fuzzer and benchmark compare against
   libzip-dev          # an independent zip reader and writer for the tests, not used by the builder
   clang llvm libclang-rt-dev
   zip unzip p7zip-full libarchive-tools osslsigncode openssl
   python3-pefile icoutils
   nsis strace
+  locales             # the tests run Wine under the code pages of these locales
+  fonts-wqy-microhei  # CJK glyphs for the screenshots of Japanese names
 )
+
+# Wine takes its ANSI code page from LANG: 1252, 1251 and 932.
+test_locales=(en_US.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8)
 
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
 
@@ -38,3 +44,14 @@ elif [ -n "${need_update:-}" ]; then
   $SUDO apt-get update -q
 fi
 echo "setup: all packages present"
+
+for l in "${test_locales[@]}"; do
+  if ! locale -a | grep -qix "${l/UTF-8/utf8}"; then
+    grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    need_locales=1
+  fi
+done
+if [ -n "${need_locales:-}" ]; then
+  $SUDO locale-gen --keep-existing
+fi
+echo "setup: locales ${test_locales[*]} present"

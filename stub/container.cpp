@@ -10,14 +10,14 @@
 #include "../extract/signatures.h"
 #include "../extract/volumes.h"
 #include "../base/bytes.h"
-#include "../base/file_position.h"
+#include "../base/file_system.h"
 
 extern volatile StubHeader stubHeader;
 
 void openOwnFile()
 {
-    archiveInput.file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_WRITE);
-    if (archiveInput.file == HFILE_ERROR) {
+    archiveInput.file = openFile(ownPath, FS_READ_DENY_WRITE);
+    if (archiveInput.file == FILE_FAILED) {
         archiveInput.file = NO_FILE;
         reportHeaderCorrupt();
     }
@@ -28,7 +28,7 @@ static bool readOwnFileAt(uint64_t position, void* bytes, unsigned count)
 {
     return seekFile(archiveInput.file, static_cast<FilePosition>(position), FS_FROM_START) ==
                static_cast<FilePosition>(position) &&
-           _lread(archiveInput.file, bytes, count) == count;
+           readFromFile(archiveInput.file, bytes, count) == static_cast<int>(count);
 }
 
 // Position of the magic in block[0..length), or length when it is absent.
@@ -137,19 +137,19 @@ bool verifyEntryPoint()
     unsigned char* headers = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, PE_HEADERS_SIZE));
     if (!headers) return false;
     bool matches = false;
-    HFILE file = _lopen(ownPath, OF_READ | OF_SHARE_DENY_NONE);
-    if (file != HFILE_ERROR) {
+    FileHandle file = openFile(ownPath, FS_READ_SHARED);
+    if (file != FILE_FAILED) {
         uint32_t lfanew = 0;
         uint32_t entryPoint = 0;
-        if (_lread(file, headers, 64) == 64) {
+        if (readFromFile(file, headers, 64) == 64) {
             copyBytes(&lfanew, headers + DOS_LFANEW_OFFSET, 4);
-            if (_llseek(file, lfanew, FILE_BEGIN) == static_cast<LONG>(lfanew) &&
-                _lread(file, headers, PE_HEADERS_SIZE) == PE_HEADERS_SIZE) {
+            if (seekFile(file, static_cast<FilePosition>(lfanew), FS_FROM_START) == static_cast<FilePosition>(lfanew) &&
+                readFromFile(file, headers, PE_HEADERS_SIZE) == PE_HEADERS_SIZE) {
                 copyBytes(&entryPoint, headers + PE_ENTRY_POINT_OFFSET, 4);
                 matches = entryPoint == stubHeader.entryPointRva;
             }
         }
-        _lclose(file);
+        closeFile(file);
     }
     LocalFree(reinterpret_cast<HLOCAL>(headers));
     return matches;

@@ -1,6 +1,8 @@
 // The program's entry point: no C runtime runs before it.
 #include "startup.h"
 #include "../base/boxes.h"
+#include "../base/file_system.h"
+#include "../base/system_text.h"
 
 // Skips the program name: up to the closing quote when it is quoted, else up
 // to the first space. The search starts at the second character, and nothing
@@ -15,5 +17,7 @@ static LPSTR argumentText(LPSTR commandLine)
 
 extern "C" void WINAPI entryPoint()
 {
-    endProgram(startUp(GetModuleHandleA(0), 0, argumentText(GetCommandLineA()), 0));
+    // Every call that names a file takes the family chosen here.
+    chooseSystemCalls(GetVersion());
+    endProgram(startUp(GetModuleHandleA(0), 0, argumentText(commandLineText()), 0));
 }

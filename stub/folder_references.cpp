@@ -1,6 +1,7 @@
 #include <windows.h>
 #include "folder_references.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
 #include "../base/program_state.h"
 #include "../catalogue/catalogue.h"
 #include "../extract/messages.h"
@@ -11,7 +12,7 @@ const unsigned EXPANSION_BUFFER_SIZE = 1024;
 void expandFolderReferences()
 {
     char expanded[EXPANSION_BUFFER_SIZE];
-    DWORD needed = ExpandEnvironmentStringsA(unzipFolder, expanded, EXPANSION_BUFFER_SIZE);
+    unsigned needed = expandReferences(unzipFolder, expanded, EXPANSION_BUFFER_SIZE);
     if (needed == 0) return;
     // A truncated expansion may come back unterminated, and some systems
     // count it short: a result that fills the buffer counts as cut.

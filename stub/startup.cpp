@@ -8,6 +8,9 @@
 #include "folder_references.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/system_text.h"
+#include "../base/window_text.h"
 #include "../catalogue/catalogue.h"
 #include "../catalogue/plain_texts.h"
 #include "../decode/inflate.h"
@@ -78,28 +81,28 @@ static void createSubstituteFont()
 // Relative folders, "." included, are relative to the self-extractor's folder.
 static void enterOwnFolder()
 {
-    char path[512];
-    DWORD length = GetModuleFileNameA(0, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return;
+    char path[3 * MAX_PATH];
+    if (!ownModulePath(path, sizeof path)) return;
     char* lastSeparator = 0;
     for (char* scan = path; *scan; ++scan)
         if (*scan == '\\') lastSeparator = scan;
     if (!lastSeparator) return;
     *lastSeparator = 0;
-    SetCurrentDirectoryA(path);
+    enterFolder(path);
 }
 
 static void loadShell()
 {
     shell32 = loadSystemLibrary("Shell32.dll");
     if (!shell32) return;
+    bool wide = usesWideCalls();
     shBrowseForFolder = reinterpret_cast<BrowseForFolderFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell32, "SHBrowseForFolder")));
+        reinterpret_cast<void*>(GetProcAddress(shell32, wide ? "SHBrowseForFolderW" : "SHBrowseForFolder")));
     shGetMalloc = reinterpret_cast<GetMallocFunction>(reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetMalloc")));
     shGetPathFromIdList = reinterpret_cast<GetPathFromIdListFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetPathFromIDList")));
+        reinterpret_cast<void*>(GetProcAddress(shell32, wide ? "SHGetPathFromIDListW" : "SHGetPathFromIDList")));
     shellExecuteEx = reinterpret_cast<ShellExecuteExFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExA")));
+        reinterpret_cast<void*>(GetProcAddress(shell32, wide ? "ShellExecuteExW" : "ShellExecuteExA")));
 }
 
 static char* allocateText(unsigned size)
@@ -116,20 +119,19 @@ static void releaseText(char* text)
     GlobalFree(handle);
 }
 
-// ownPath with its last component in long form, as FindFirstFileA reports it.
+// ownPath with its last component in long form, as a search reports it.
 static void findOwnPath()
 {
-    GetModuleFileNameA(0, ownPath, PATH_BUFFER_SIZE);
-    ownPath[PATH_BUFFER_SIZE - 1] = 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(ownPath, &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FindClose(search);
+    if (!ownModulePath(ownPath, PATH_BUFFER_SIZE)) ownPath[0] = 0;
+    FoundName found;
+    void* search = findFirstName(ownPath, found);
+    if (!search) return;
+    closeFind(search);
     unsigned nameStart = 0;
     for (unsigned i = 0; ownPath[i]; ++i)
         if (ownPath[i] == '\\' || ownPath[i] == '/') nameStart = i + 1;
     unsigned i = 0;
-    for (; found.cFileName[i] && nameStart + i < PATH_BUFFER_SIZE - 1; ++i) ownPath[nameStart + i] = found.cFileName[i];
+    for (; found.name[i] && nameStart + i < PATH_BUFFER_SIZE - 1; ++i) ownPath[nameStart + i] = found.name[i];
     ownPath[nameStart + i] = 0;
 }
 
@@ -209,7 +211,7 @@ static void runMainDialog()
         copyBytes(block, catalogueEntry(MSG_MAIN_TEMPLATE), MAIN_TEMPLATE_COPY_SIZE);
         // The modal loop belongs to the system: no unwind may jump across it.
         disarmRecoveryPoint();
-        DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(block), 0, mainDialogProc, 0);
+        runDialog(instance, block, 0, mainDialogProc, 0);
         GlobalUnlock(handle);
     } else {
         exitCode = UNWIND_FAIL;
@@ -219,8 +221,8 @@ static void runMainDialog()
 
 static void closeFiles()
 {
-    if (archiveInput.file != NO_FILE) _lclose(archiveInput.file);
-    if (entryOutput.file != NO_FILE) _lclose(entryOutput.file);
+    if (archiveInput.file != NO_FILE) closeFile(archiveInput.file);
+    if (entryOutput.file != NO_FILE) closeFile(entryOutput.file);
     archiveInput.file = entryOutput.file = NO_FILE;
 }
 

@@ -5,14 +5,14 @@
 #include "../catalogue/plain_texts.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/window_text.h"
 #include "../base/program_state.h"
 #include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
 
 static const char ARCHIVER_KEY[] = "brixel\\shell\\open\\command";
-// WinExec's results up to 31 are failures: nothing was started.
-static const UINT WINEXEC_LAST_FAILURE = 31;
 
 static int reportArchiverNotFound()
 {
@@ -27,7 +27,7 @@ int runArchiver()
     char command[ARCHIVER_COMMAND_SIZE];
     fillBytes(command, 0, ARCHIVER_COMMAND_SIZE);
     LONG size = ARCHIVER_VALUE_SIZE;
-    LONG result = RegQueryValueA(HKEY_CLASSES_ROOT, ARCHIVER_KEY, command, &size);
+    LONG result = readRegistryText(HKEY_CLASSES_ROOT, ARCHIVER_KEY, command, &size);
     uint32_t flags = stubHeader.flags;
     bool zipVolumes = (flags & SFX_SPANNED) && !(flags & SFX_VOLUMES_EXE);
     if (result == ERROR_MORE_DATA ||
@@ -36,6 +36,6 @@ int runArchiver()
         return 0;
     }
     if (result != ERROR_SUCCESS) return reportArchiverNotFound();
-    if (WinExec(command, SW_SHOWNORMAL) > WINEXEC_LAST_FAILURE) return 1;
+    if (runCommandLine(command)) return 1;
     return reportArchiverNotFound();
 }

@@ -12,6 +12,7 @@
 #include "../extract/front_end.h"
 #include "../extract/progress.h"
 #include "../base/boxes.h"
+#include "../base/window_text.h"
 #include "../base/stub_header.h"
 
 extern volatile StubHeader stubHeader;
@@ -50,7 +51,7 @@ static void showUnzipping()
     formatUnzipping(text, UNZIPPING_TEXT_SIZE);
     findRunItems();
     if (!statusItem) return;
-    SetWindowTextA(statusItem, text);
+    setShownText(statusItem, text);
     InvalidateRect(statusItem, 0, FALSE);
 }
 

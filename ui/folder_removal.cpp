@@ -8,23 +8,17 @@ static bool isDotEntry(const char* name)
 }
 
 // Only a name that Windows reads as itself may be joined to its folder:
-// ".. " or "..." would be read as "..", "con" as the console. A trail byte
-// may be '|' or '\\': the name's own code page tells them apart.
-static bool namesItself(const char* name, unsigned length, const LeadBytes& leadBytes)
+// ".. " or "..." would be read as "..", "con" as the console. The listing
+// gives names in UTF-8, where no byte of another character is a separator.
+static bool namesItself(const char* name, unsigned length)
 {
-    for (unsigned i = 0; i < length; ++i) {
-        if (isLeadByte(leadBytes, static_cast<unsigned char>(name[i])) && i + 1 < length) {
-            ++i;
-            continue;
-        }
+    for (unsigned i = 0; i < length; ++i)
         if (name[i] == '\\' || name[i] == '/') return false;
-    }
-    return entryNameFault(name, length, leadBytes) == NAME_SAFE;
+    return utf8NameFault(name, length) == NAME_SAFE;
 }
 
 struct RemovalWalk {
     char path[REMOVAL_PATH_SIZE];
-    const LeadBytes* leadBytes;
     char* left;  // empty until something stays
 };
 
@@ -49,7 +43,7 @@ static void emptyFolder(RemovalWalk& walk, unsigned length)
         if (isDotEntry(entry.name)) continue;
         unsigned nameLength = textLength(entry.name);
         // An entry that cannot be named here stays; its folder is what is named.
-        if (!namesItself(entry.name, nameLength, *walk.leadBytes) ||
+        if (!namesItself(entry.name, nameLength) ||
             length + 1 + nameLength > REMOVAL_PATH_SIZE - 1) {
             noteLeft(walk);
             continue;
@@ -79,10 +73,9 @@ static void removeItem(RemovalWalk& walk, unsigned length, bool isRoot)
     if (!removed) noteLeft(walk);
 }
 
-bool removeFolderTree(const char* root, const LeadBytes& leadBytes, char* left)
+bool removeFolderTree(const char* root, char* left)
 {
     RemovalWalk walk;
-    walk.leadBytes = &leadBytes;
     walk.left = left;
     left[0] = 0;
     unsigned length = textLength(root);

@@ -36,7 +36,6 @@ bool removeEmptyFolder(const char* path);
 // stays, and so do the folders that hold it. A link goes as a link; what it
 // points at is never entered. A name that would not name an entry of its
 // folder (one Windows would read as "..", a device, or a path too long to
-// write) is left alone; leadBytes are those of the code page the listing
-// spells names in. True when root is gone; else left (REMOVAL_PATH_SIZE
-// bytes) names the first item that stayed.
-bool removeFolderTree(const char* root, const LeadBytes& leadBytes, char* left);
+// write) is left alone; the listing gives names in UTF-8. True when root is
+// gone; else left (REMOVAL_PATH_SIZE bytes) names the first item that stayed.
+bool removeFolderTree(const char* root, char* left);

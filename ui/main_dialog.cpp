@@ -16,6 +16,8 @@
 #include "../extract/walker.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/window_text.h"
 #include "../base/program_state.h"
 #include "../extract/extract_state.h"
 #include "../base/recovery.h"
@@ -31,16 +33,14 @@ UINT_PTR meterTimer;
 const UINT_PTR METER_TIMER_ID = 69;
 const UINT METER_TIMER_PERIOD = 500;  // milliseconds
 const unsigned LINE_BUFFER_SIZE = 300;     // introduction line, title, result line
-const unsigned DISPLAY_NAME_SIZE = 512;    // the folder browser's display name
 const unsigned HELP_BUFFER_SIZE = 500;
 const unsigned FOLDER_FIELD_LIMIT = PATH_BUFFER_SIZE - 1;
-const UINT BROWSE_FLAGS = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
 const char TITLE_PATTERN[] = "%s - %s";
 const unsigned TITLE_SEPARATOR_LENGTH = 3;  // " - "
 
 static void setStatus(HWND dialog, const char* text)
 {
-    SetDlgItemTextA(dialog, ID_STATUS, text);
+    setItemText(dialog, ID_STATUS, text);
 }
 
 // The meter takes the status line's place for the rest of the run.
@@ -63,13 +63,13 @@ static void setIntroduction(HWND dialog)
     char line[LINE_BUFFER_SIZE];
     formatNamed(line, LINE_BUFFER_SIZE, MSG_INTRODUCTION,
                 introductionName(fileNamePart(ownPath), catalogueEntry(MSG_THIS_FILE)));
-    SetDlgItemTextA(dialog, ID_INTRODUCTION, line);
+    setItemText(dialog, ID_INTRODUCTION, line);
 }
 
 static void setTitle(HWND dialog)
 {
     if (stubHeader.flags & SFX_CAPTION_TITLE) {
-        SetWindowTextA(dialog, captionText[0] ? captionText : catalogueEntry(MSG_SETUP));
+        setShownText(dialog, captionText[0] ? captionText : catalogueEntry(MSG_SETUP));
         return;
     }
     // The full name always fits (260 characters at most); the cut only keeps
@@ -79,7 +79,7 @@ static void setTitle(HWND dialog)
     copyTextCut(name, fileNamePart(ownPath), room < PATH_BUFFER_SIZE - 1 ? room : PATH_BUFFER_SIZE - 1);
     char title[LINE_BUFFER_SIZE];
     wsprintfA(title, TITLE_PATTERN, PROGRAM_TITLE, name);
-    SetWindowTextA(dialog, title);
+    setShownText(dialog, title);
 }
 
 void completeUnzipFolder()
@@ -88,15 +88,15 @@ void completeUnzipFolder()
         chooseTempFolder(unzipFolder);
     } else if (unzipFolder[0] == '.' && !unzipFolder[1]) {
         char current[PATH_BUFFER_SIZE];
-        DWORD length = GetCurrentDirectoryA(PATH_BUFFER_SIZE, current);
-        if (length && length < PATH_BUFFER_SIZE) copyBytes(unzipFolder, current, length + 1);
+        unsigned length = currentFolder(current, PATH_BUFFER_SIZE);
+        if (length) copyBytes(unzipFolder, current, length + 1);
     }
 }
 
 static void fillDefaultFolder(HWND dialog)
 {
     completeUnzipFolder();
-    SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
+    setItemText(dialog, ID_FOLDER, unzipFolder);
 }
 
 static INT_PTR onInitDialog(HWND dialog)
@@ -188,7 +188,7 @@ bool acceptUnzipFolder(HWND owner)
         reportFailure(owner, catalogueEntry(MSG_NO_FOLDER));
         return false;
     }
-    if (hasDbcsSeparator(unzipFolder)) {
+    if (!isSystemPath(unzipFolder)) {
         reportFailure(owner, UNSUPPORTED_FOLDER_TEXT);
         return false;
     }
@@ -200,7 +200,7 @@ bool acceptUnzipFolder(HWND owner)
 static void runUnzip(HWND dialog)
 {
     overwriteWithoutPrompt = SendDlgItemMessageA(dialog, ID_OVERWRITE, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    GetDlgItemTextA(dialog, ID_FOLDER, unzipFolder, PATH_BUFFER_SIZE);
+    readItemText(dialog, ID_FOLDER, unzipFolder, PATH_BUFFER_SIZE);
     if (!acceptUnzipFolder(dialog)) return;
     if (!askPassword(dialog)) {
         // Cancel at the prompt of an automatic run is the user's answer to it.
@@ -270,28 +270,11 @@ static INT_PTR onRunArchiver(HWND dialog)
     return FALSE;
 }
 
-// The shell's folder browser, loaded at run time. Its item list and the
-// allocator are released through the allocator's interface, so no COM
-// library is linked.
+// The shell's folder browser (window_text.h).
 static INT_PTR onBrowse(HWND dialog)
 {
-    if (!shGetMalloc || !shBrowseForFolder || !shGetPathFromIdList) return FALSE;
-    IMalloc* allocator = 0;
-    if (FAILED(shGetMalloc(reinterpret_cast<LPVOID*>(&allocator))) || !allocator) return FALSE;
-    char displayName[DISPLAY_NAME_SIZE];
-    BROWSEINFOA browse;
-    fillBytes(&browse, 0, sizeof browse);
-    browse.hwndOwner = dialog;
-    browse.pszDisplayName = displayName;
-    browse.lpszTitle = catalogueEntry(MSG_BROWSE_TITLE);
-    browse.ulFlags = BROWSE_FLAGS;
-    LPVOID itemList = shBrowseForFolder(&browse);
-    if (itemList) {
-        // The path is at most MAX_PATH characters: it fits unzipFolder.
-        if (shGetPathFromIdList(itemList, unzipFolder)) SetDlgItemTextA(dialog, ID_FOLDER, unzipFolder);
-        allocator->Free(itemList);
-    }
-    allocator->Release();
+    if (browseForFolder(dialog, catalogueEntry(MSG_BROWSE_TITLE), unzipFolder, PATH_BUFFER_SIZE))
+        setItemText(dialog, ID_FOLDER, unzipFolder);
     return FALSE;
 }
 

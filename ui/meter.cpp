@@ -2,6 +2,7 @@
 #include "meter_rules.h"
 #include "../extract/entry_output.h"
 #include "../base/bytes.h"
+#include "../base/window_text.h"
 
 // Range and position live in the window's extra bytes as two 16-bit words.
 const int METER_RANGE_OFFSET = 0;
@@ -55,7 +56,7 @@ static void paintPart(HDC context, const RECT& part, int background, int foregro
 {
     SetBkColor(context, GetSysColor(background));
     SetTextColor(context, GetSysColor(foreground));
-    ExtTextOutA(context, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &part, text, lstrlenA(text), 0);
+    drawShownText(context, at.x, at.y, ETO_OPAQUE | ETO_CLIPPED, &part, text);
 }
 
 static void takePicture(HWND meter, MeterPicture* picture)

@@ -9,6 +9,8 @@
 #include "../extract/target_paths.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/system_text.h"
 #include "../base/program_state.h"
 
 // A name that exists already is someone else's: another one is drawn, a few
@@ -21,8 +23,6 @@ static_assert(REMOVAL_PATH_SIZE == PATH_BUFFER_SIZE, "the removal walks paths of
 // seconds.
 const unsigned REMOVAL_ATTEMPTS = 20;
 const DWORD REMOVAL_RETRY_MS = 100;
-// Opens an item itself, a folder included, never what a link points at.
-const DWORD OPEN_ITSELF_FLAGS = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
 // The private folder, open from its making to its removal on Windows NT:
 // denied delete sharing, nobody can delete, rename or replace it meanwhile.
@@ -31,15 +31,16 @@ static HANDLE folderHold = INVALID_HANDLE_VALUE;
 // Windows 95 has no reparse points and cannot open a folder.
 static bool windowsNt()
 {
-    return (GetVersion() & 0x80000000) == 0;
+    return usesWideCalls();
 }
 
-// The sharing of an open that asks for no data access counts for nothing:
+// The item itself, a folder included, never what a link points at. The
+// sharing of an open that asks for no data access counts for nothing:
 // reading (listing a folder) is asked for so that the open denies deletion.
 static HANDLE openItself(const char* path)
 {
-    return CreateFileA(path, FILE_READ_ATTRIBUTES | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                       OPEN_EXISTING, OPEN_ITSELF_FLAGS, 0);
+    FileHandle item = openFile(path, FS_HOLD_ITSELF);
+    return item == FILE_FAILED ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(static_cast<INT_PTR>(item));
 }
 
 static void takeAttributes(DWORD attributes, HeldItem& item)
@@ -84,17 +85,17 @@ static bool runsElevated()
 // with the High label first; a system that refuses the label gets the list alone.
 static bool createFolder(const char* folder, bool elevated)
 {
-    if (!elevated) return CreateDirectoryA(folder, 0) != 0;
+    if (!elevated) return makeFolder(folder);
     unsigned char descriptor[FOLDER_SECURITY_SIZE];
     SECURITY_ATTRIBUTES security;
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = descriptor;
     security.bInheritHandle = FALSE;
     buildFolderSecurity(descriptor, true);
-    if (CreateDirectoryA(folder, &security)) return true;
+    if (makeFolder(folder, &security)) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
     buildFolderSecurity(descriptor, false);
-    return CreateDirectoryA(folder, &security) != 0;
+    return makeFolder(folder, &security);
 }
 
 // The system's random generator where it has one (Windows XP on, in
@@ -150,22 +151,12 @@ static bool stillPlainFolder()
     return plain;
 }
 
-// The lead bytes of the ANSI code page, in which the listing spells names.
-static void readAnsiLeadBytes(LeadBytes& leadBytes)
-{
-    fillBytes(&leadBytes, 0, sizeof leadBytes);
-    for (unsigned byte = 0; byte < 256; ++byte)
-        if (IsDBCSLeadByte(static_cast<BYTE>(byte))) markLeadByte(leadBytes, static_cast<unsigned char>(byte));
-}
-
 void removePrivateFolder(const char* folder)
 {
     char left[REMOVAL_PATH_SIZE];
     copyBytes(left, folder, textLength(folder) + 1);
     if (stillPlainFolder()) {
-        LeadBytes leadBytes;
-        readAnsiLeadBytes(leadBytes);
-        for (unsigned attempt = 1; !removeFolderTree(folder, leadBytes, left); ++attempt) {
+        for (unsigned attempt = 1; !removeFolderTree(folder, left); ++attempt) {
             if (attempt == REMOVAL_ATTEMPTS) break;
             Sleep(REMOVAL_RETRY_MS);
         }
@@ -179,15 +170,8 @@ void removePrivateFolder(const char* folder)
         showBox(0, messageBuffer, PROGRAM_TITLE, MB_ICONWARNING);
 }
 
-// What the removal walk needs of the file system. The listing gives names
-// only: what an item is comes from opening it.
-
-static void takeFound(const WIN32_FIND_DATAA& found, ListedEntry& entry)
-{
-    static_assert(sizeof found.cFileName <= sizeof entry.name, "a found name fits the entry");
-    copyBytes(entry.name, found.cFileName, sizeof found.cFileName);
-    entry.name[sizeof found.cFileName - 1] = 0;
-}
+// What the removal walk needs of the file system (file_system.h). The
+// listing gives names only: what an item is comes from opening it.
 
 void* openListing(const char* folder, ListedEntry& entry)
 {
@@ -196,32 +180,33 @@ void* openListing(const char* folder, ListedEntry& entry)
     if (length > REMOVAL_PATH_SIZE - 1) return 0;
     copyBytes(pattern, folder, length);
     copyBytes(pattern + length, "\\*", 3);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    takeFound(found, entry);
+    FoundName found;
+    void* search = findFirstName(pattern, found);
+    if (!search) return 0;
+    static_assert(sizeof found.name <= sizeof entry.name, "a found name fits the entry");
+    copyBytes(entry.name, found.name, sizeof found.name);
     return search;
 }
 
 bool nextListed(void* listing, ListedEntry& entry)
 {
-    WIN32_FIND_DATAA found;
-    if (!FindNextFileA(static_cast<HANDLE>(listing), &found)) return false;
-    takeFound(found, entry);
+    FoundName found;
+    if (!findNextName(listing, found)) return false;
+    copyBytes(entry.name, found.name, sizeof found.name);
     return true;
 }
 
 void closeListing(void* listing)
 {
-    FindClose(static_cast<HANDLE>(listing));
+    closeFind(listing);
 }
 
 bool holdItem(const char* path, HeldItem& item, void*& held)
 {
     if (!windowsNt()) {
-        DWORD attributes = GetFileAttributesA(path);
+        uint32_t attributes = attributesOf(path);
         takeAttributes(attributes, item);
-        return attributes != INVALID_FILE_ATTRIBUTES;
+        return attributes != FS_NO_ATTRIBUTES;
     }
     HANDLE handle = openItself(path);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -230,8 +215,8 @@ bool holdItem(const char* path, HeldItem& item, void*& held)
     // While held the name cannot move to another item: what the name says
     // counts too, for a file system that tells a link only by its name (Wine
     // shows a Unix link so).
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) item.isLink = true;
+    uint32_t attributes = attributesOf(path);
+    if (attributes != FS_NO_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) item.isLink = true;
     return true;
 }
 
@@ -243,16 +228,16 @@ void releaseItem(void* held)
 // A read-only file goes too; a link keeps its attributes, whatever it points at.
 bool removeFile(const char* path)
 {
-    if (DeleteFileA(path)) return true;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+    if (deleteNamedFile(path)) return true;
+    uint32_t attributes = attributesOf(path);
+    if (attributes == FS_NO_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
-    SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileA(path) != 0;
+    setAttributesOf(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return deleteNamedFile(path);
 }
 
 bool removeEmptyFolder(const char* path)
 {
-    return RemoveDirectoryA(path) != 0;
+    return removeNamedFolder(path);
 }

@@ -39,7 +39,7 @@ ProgramFault programFault(const char* program, unsigned length)
     if (isPathSeparator(program[0])) return PROGRAM_ABSOLUTE;
     if (length >= 2 && isLetter(program[0]) && program[1] == ':') return PROGRAM_DRIVE;
     if (isPathSeparator(program[length - 1])) return PROGRAM_FOLDER;
-    switch (entryNameFault(program, length, NO_LEAD_BYTES)) {
+    switch (utf8NameFault(program, length)) {
     case NAME_SAFE:
         return PROGRAM_SAFE;
     case NAME_CLIMBS:

@@ -10,6 +10,8 @@
 #include "../extract/messages.h"
 #include "../base/boxes.h"
 #include "../base/bytes.h"
+#include "../base/file_system.h"
+#include "../base/window_text.h"
 #include "../base/program_state.h"
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
@@ -60,12 +62,6 @@ bool programFollowsRun(int code)
 {
     programDue = code == 0 && (stubHeader.flags & SFX_RUN_PROGRAM);
     return programDue;
-}
-
-static DWORD lastError()
-{
-    DWORD error = GetLastError();
-    return error ? error : ERROR_GEN_FAILURE;
 }
 
 // The program's whole job: a bootstrapper that hands over to a child and
@@ -122,7 +118,7 @@ static void waitForJob(HANDLE job)
         Sleep(JOB_POLL_MS);
 }
 
-// The program itself, never one found on a search path: CreateProcessA is
+// The program itself, never one found on a search path: the process is
 // given the full path as the program to run. It starts held, so that it is
 // in its job before it can start a child, and with the system's error mode
 // rather than the one this program set for itself.
@@ -131,17 +127,13 @@ static DWORD startProcess(const char* path, const char* arguments, HANDLE& proce
     char line[COMMAND_LINE_SIZE];
     static_assert(COMMAND_LINE_SIZE >= PATH_BUFFER_SIZE + 2 + 1 + RUN_COMMAND_SIZE, "every command line fits");
     if (!makeProgramCommandLine(line, COMMAND_LINE_SIZE, path, arguments)) return ERROR_FILENAME_EXCED_RANGE;
-    STARTUPINFOA startup;
-    fillBytes(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started;
-    if (!CreateProcessA(path, line, 0, 0, FALSE, CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE, 0, unzipFolder,
-                        &startup, &started))
-        return lastError();
-    programJob = putIntoJob(started.hProcess);
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
-    process = started.hProcess;
+    HANDLE thread;
+    DWORD failure = startProgram(path, line, unzipFolder, CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE, &process,
+                                 &thread);
+    if (failure) return failure;
+    programJob = putIntoJob(process);
+    ResumeThread(thread);
+    CloseHandle(thread);
     return 0;
 }
 
@@ -165,16 +157,8 @@ static DWORD openDocument(const char* path, const char* arguments, HANDLE& proce
 {
     if (!shellExecuteEx) return ERROR_PROC_NOT_FOUND;
     joinCom();
-    SHELLEXECUTEINFOA open;
-    fillBytes(&open, 0, sizeof open);
-    open.cbSize = sizeof open;
-    open.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_FLAG_DDEWAIT;
-    open.lpFile = path;
-    open.lpParameters = arguments[0] ? arguments : 0;
-    open.lpDirectory = unzipFolder;
-    open.nShow = SW_SHOWNORMAL;
-    if (!shellExecuteEx(&open)) return lastError();
-    process = open.hProcess;
+    DWORD failure = openWithShell(path, arguments, unzipFolder, &process);
+    if (failure) return failure;
     // What the handler has started by now escapes the job; what it starts later does not.
     if (process) programJob = putIntoJob(process);
     return 0;
@@ -184,12 +168,7 @@ static DWORD openDocument(const char* path, const char* arguments, HANDLE& proce
 static void reportStartFailure(const char* name, DWORD error)
 {
     char reason[REASON_SIZE];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, error, 0, reason,
-                                  REASON_SIZE, 0);
-    if (length >= REASON_SIZE) length = 0;
-    while (length && (reason[length - 1] == '\r' || reason[length - 1] == '\n' || reason[length - 1] == ' '))
-        --length;
-    reason[length] = 0;
+    systemErrorText(error, reason, REASON_SIZE);
     char shown[PATH_BUFFER_SIZE];
     copyTextCut(shown, name, PATH_BUFFER_SIZE - 1);
     wsprintfA(messageBuffer, PROGRAM_START_FAILED_PATTERN, shown, reason);
@@ -234,7 +213,7 @@ static int runProgram()
     HANDLE process = 0;
     DWORD failure = findProgram(command, parts, path);
     const char* name = failure ? command : path;  // what a failure names
-    if (!failure && !programWritten && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    if (!failure && !programWritten && attributesOf(path) != FS_NO_ATTRIBUTES) {
         // A file kept from before (the user declined to replace it) is not this run's to start.
         formatNamed(messageBuffer, MESSAGE_BUFFER_SIZE, MSG_PROGRAM_NOT_WRITTEN, path);
         reportFailure(0, messageBuffer);

@@ -50,7 +50,14 @@ CASES = [
     ("folder", "src", ["--crc-after-headers", "--caption", ""], None),
     ("folder-password", "src", ["--password", PASSWORD], PASSWORD),  # AES-256
     ("folder-zipcrypto", "src", ["--password", PASSWORD, "--zipcrypto"], PASSWORD),
+    ("folder-store", "src", ["--method", "store"], None),
+    ("folder-lzma", "src", ["--method", "lzma"], None),
+    ("folder-lzma-password", "src", ["--method", "lzma", "--password", PASSWORD], PASSWORD),  # AES over LZMA
+    ("folder-lzma-zipcrypto", "src", ["--method", "lzma", "--password", PASSWORD, "--zipcrypto"], PASSWORD),
 ]
+AES_CASES = ("folder-password", "folder-lzma-password")
+LZMA = 14
+AES = 99
 
 failures = []
 
@@ -161,16 +168,50 @@ def check_layout(name, sfx, stub, strings, flags):
           "%s: objdump -h lists _brixel_ last: %s" % (name, objdump.stderr))
 
 
+def entry_methods(sfx):
+    """The method of each file entry, the one under AES for an AES entry.
+    An LZMA entry must announce its end marker (general-purpose bit 1)."""
+    methods = []
+    with zipfile.ZipFile(sfx) as z:
+        for info in z.infolist():
+            if info.filename.endswith("/"):
+                continue
+            method = info.compress_type
+            if method == AES:
+                at = info.extra.find(b"\x01\x99")
+                method = struct.unpack_from("<H", info.extra, at + 9)[0]
+            check(method != LZMA or info.flag_bits & 2, "%s: %s: LZMA without bit 1" % (sfx, info.filename))
+            methods.append(method)
+    return methods
+
+
+def check_extracted(name, sfx, source, password):
+    """7-Zip unzips every file as it was in the folder."""
+    out = sfx + ".out"
+    result = run(["7z", "x", "-y", "-tzip", "-o" + out] + (["-p" + password] if password else []) + [sfx])
+    check(result.returncode == 0, "%s: 7z x: %s" % (name, result.stdout[-300:]))
+    for path, size in folder_listing(source):
+        if not path.endswith("/"):
+            with open(os.path.join(source, path), "rb") as a, open(os.path.join(out, path), "rb") as b:
+                check(a.read() == b.read(), "%s: %s unzipped by 7-Zip differs from the folder's" % (name, path))
+
+
 def check_readers(name, sfx, expected, password):
     """Info-ZIP unzip and python zipfile list AES entries but cannot decrypt
-    them: they test only archives without; 7-Zip tests every archive."""
+    them: they test only archives without; 7-Zip tests every archive. Info-ZIP
+    unzip 6.0 has no LZMA: it must say so rather than pass an LZMA entry."""
     with zipfile.ZipFile(sfx) as z:
-        aes = any(info.compress_type == 99 for info in z.infolist())
+        aes = any(info.compress_type == AES for info in z.infolist())
+    lzma = LZMA in entry_methods(sfx)
     listed = unzip_listing(sfx)
     check(listed == expected, "%s: unzip -l lists %s, expected %s" % (name, listed, expected))
     if not aes:
         test = run(["unzip", "-t"] + (["-P", password] if password else []) + [sfx])
-        check(test.returncode == 0, "%s: unzip -t exit %d: %s" % (name, test.returncode, test.stdout[-300:]))
+        if lzma:
+            check(test.returncode != 0 and ("compression method 14" in test.stdout or "v6.3" in test.stdout),
+                  "%s: unzip -t refuses LZMA entries, exit %d: %s" % (name, test.returncode, test.stdout[-300:]))
+        else:
+            check(test.returncode == 0, "%s: unzip -t exit %d: %s" % (name, test.returncode, test.stdout[-300:]))
     seven = run(["7z", "l", "-slt", "-tzip", sfx])
     paths = [line[7:] for line in seven.stdout.splitlines() if line.startswith("Path = ")][1:]
     check(seven.returncode == 0 and sorted(paths) == sorted(n.rstrip("/") for n, _ in expected),
@@ -198,6 +239,20 @@ def refused(mksfx, stub, args, out):
     leftovers = [f for f in os.listdir(os.path.dirname(out)) if f.startswith(os.path.basename(out) + ".tmp")]
     check(not leftovers, "mksfx %s: temporary files left: %s" % (args, leftovers))
     os.remove(out)
+
+
+def check_reproducible(mksfx, work, folder):
+    """A folder gives the same self-extractor on every run and with any
+    number of packing threads, by each method."""
+    env = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+    for method in ("deflate", "lzma", "store"):
+        made = []
+        for threads in ("1", "3", "1"):
+            out = os.path.join(work, "again-%s-%d.exe" % (method, len(made)))
+            result = run([mksfx, "--method", method, "-o", out, folder], env=dict(env, MKSFX_THREADS=threads))
+            check(result.returncode == 0, "mksfx --method %s with %s threads: %s" % (method, threads, result.stderr))
+            made.append(open(out, "rb").read() if result.returncode == 0 else None)
+        check(made[0] == made[1] == made[2], "--method %s: the same bytes on every run and thread count" % method)
 
 
 def check_sfxpatch(sfxpatch, work, plain, after_headers):
@@ -276,7 +331,13 @@ def main():
         built[name] = sfx
         expected = folder_listing(source) if os.path.isdir(source) else unzip_listing(source)
         aes = check_readers(name, sfx, expected, password)
-        check(aes == (name == "folder-password"), "%s: AES entries exactly where --password is given without --zipcrypto" % name)
+        check(aes == (name in AES_CASES), "%s: AES entries exactly where --password is given without --zipcrypto" % name)
+        if os.path.isdir(source):
+            methods = set(entry_methods(sfx))
+            wanted = {"store": {0}, "lzma": {0, LZMA}}.get(dict(zip(options, options[1:])).get("--method"), {0, 8})
+            check(methods <= wanted and len(methods & {8, LZMA}) == len(wanted) - 1,
+                  "%s: file entries of methods %s, expected %s" % (name, methods, wanted))
+            check_extracted(name, sfx, source, password)
         strings, flags = expected_settings(options)
         check_layout(name, sfx, stub, strings, flags | (ASK_PASSWORD_FLAG if password else 0))
 
@@ -294,6 +355,7 @@ def main():
     refused(mksfx, stub, [os.path.join(work, "missing.zip")], os.path.join(work, "refused.exe"))
     refused(mksfx, stub, ["--caption", "c" * 65, os.path.join(fixtures, "infozip.zip")],
             os.path.join(work, "refused.exe"))
+    check_reproducible(mksfx, work, os.path.join(fixtures, "src"))
 
     if "folder-password" in built:
         check_test_seed(mksfx, work, built["folder-password"])

@@ -6,13 +6,15 @@ Usage: damage-campaign N [--seed S] [--case K] [--work DIR]
 Makes N self-extractors by damaging good ones, each case deterministic from
 the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
-deflate data, in the settings block and in the StubHeader (with stubCrc
+deflate and LZMA data, in the settings block and in the StubHeader (with stubCrc
 recomputed, so that the run gets past the checksum), truncations at random
 points, entries grafted from another archive, and the 64-bit sizes of ZIP64
 local fields; some cases take two damages. The good ones are made by
-the builder from archives of Info-ZIP zip and python zipfile, and from a
-folder: with AES entries (--password, answered by the driver) and --run, and
-as an installer that runs its program and cleans up (--run --cleanup, whose
+the builder from archives of Info-ZIP zip and python zipfile (stored and
+deflated, one of them with UTF-8 names, bit 11), of LZMA zips of python
+zipfile (with the end marker) and 7-Zip (without it), and from a folder:
+with AES entries (--password, answered by the driver) and --run, and as an
+installer that runs its program and cleans up (--run --cleanup, whose
 private folder must be gone afterwards, as writes outside show); and one is
 a python zip whose every local header holds its sizes in a ZIP64 field, put
 behind the stub as it is (the builder would write plain headers). The
@@ -92,6 +94,11 @@ def make_tree(folder, names, seed):
 GOOD_NAMES = ["readme.txt", "data/noise.bin", "data/empty.txt", "data/deep/notes.txt", "data/deep/more.bin",
               "last.txt"]
 DONOR_NAMES = ["graft/one.txt", "graft/two.bin", "graft/three.txt"]
+# Names in UTF-8 with bit 11, in four scripts and an emoji: damage to the flag
+# or the name bytes leaves the stub a name to decode strictly or to read in
+# the code page.
+UTF8_NAMES = ["Donn\u00e9es/caf\u00e9.txt", "\u0414\u043c\u0438\u0442\u0440\u0438\u0439/\u043e\u0442\u0447\u0451\u0442.bin",
+              "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1.txt", "\u65e5\u672c\u8a9e/\u6f22\u5b57.txt", "\U0001F600.bin"]
 # The password the driver types into every prompt, and the salts' seed.
 PASSWORD = "answer"
 SALT_SEED = "damage-campaign"
@@ -152,11 +159,16 @@ def record_positions(data, start):
 
 def make_goods(base):
     tree, donor_tree = os.path.join(base, "tree"), os.path.join(base, "donor-tree")
+    utf8_tree = os.path.join(base, "utf8-tree")
     make_tree(tree, GOOD_NAMES, 1)
     make_tree(donor_tree, DONOR_NAMES, 2)
+    make_tree(utf8_tree, UTF8_NAMES, 3)
     zips = {
         "infozip": os.path.join(base, "infozip.zip"),
         "python": os.path.join(base, "python.zip"),
+        "python-lzma": os.path.join(base, "python-lzma.zip"),
+        "7zip-lzma": os.path.join(base, "7zip-lzma.zip"),
+        "utf8": os.path.join(base, "utf8.zip"),
     }
     folders = sorted({os.path.dirname(name) + "/" for name in GOOD_NAMES if "/" in name})
     listed = "\n".join(sorted(folders + GOOD_NAMES)).encode() + b"\n"
@@ -172,6 +184,14 @@ def make_goods(base):
             info.compress_type = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED
             with open(os.path.join(tree, name), "rb") as f, z.open(info, "w", force_zip64=True) as entry:
                 entry.write(f.read())
+    with zipfile.ZipFile(zips["python-lzma"], "w", zipfile.ZIP_LZMA) as z:
+        for name in GOOD_NAMES:
+            z.write(os.path.join(tree, name), name)
+    subprocess.run(["7z", "a", "-tzip", "-bd", "-mm=LZMA", "-meos=off", zips["7zip-lzma"], "."], cwd=tree,
+                   check=True, stdout=subprocess.DEVNULL)
+    with zipfile.ZipFile(zips["utf8"], "w", zipfile.ZIP_DEFLATED) as z:
+        for name in UTF8_NAMES:
+            z.write(os.path.join(utf8_tree, name), name)
     goods = []
     for name, archive in list(zips.items()) + [("python-zip64", zip64)]:
         # Existing files are replaced without a question that the driver would cancel.
@@ -180,7 +200,17 @@ def make_goods(base):
             raw_sfx(archive, exe, "--flags", "0x802")
         else:
             make_sfx(archive, exe, "--overwrite")
-        reference, _ = files_under(unzip_reference(archive, os.path.join(base, "ref-" + name)))
+        reference_dir = os.path.join(base, "ref-" + name)
+        if "lzma" in name:
+            # Info-ZIP unzip reads no LZMA: the tree the LZMA zips hold all of is their reference.
+            reference_dir = tree
+        elif name == "utf8":
+            # Info-ZIP unzip names files by the locale; python keeps the UTF-8 names.
+            with zipfile.ZipFile(archive) as z:
+                z.extractall(reference_dir)
+        else:
+            unzip_reference(archive, reference_dir)
+        reference, _ = files_under(reference_dir)
         goods.append(Good(name, exe, reference))
     installer_tree = os.path.join(base, "installer-tree")
     shutil.copytree(tree, installer_tree)

@@ -29,8 +29,9 @@ BIG_SIZE = len(LINE % 0) * BIG_LINES
 SMALL_TEXT = b"a small file written after the big one\n"
 BLOCK = 100_000
 MANY_FILES = 3500
-# The meter's font as a 1252 system makes it: "MS Sans Serif", DEFAULT_CHARSET, 6 points at 96 dpi.
-METER_FACE, DEFAULT_CHARSET, METER_PIXELS = "MS Sans Serif", 1, 8
+# The meter's font as the stub asks for it: "MS Sans Serif", SHIFTJIS_CHARSET, 6 points at 96 dpi.
+# Where the system has a font with that character set (a CJK font), it stands in for both.
+METER_FACE, SHIFTJIS_CHARSET, METER_PIXELS = "MS Sans Serif", 128, 8
 
 
 def counted_lines():
@@ -100,7 +101,7 @@ def meter_text_is_readable(sfx, text):
     in a font that has the letters; both are kept as PNG beside the screenshot."""
     meter, reference = (os.path.join(ARTIFACTS, name) for name in ("meter_text.bmp", "meter_text_reference.bmp"))
     seen = driver("wait-window", main_window(sfx), "screenshot-control", METER, win_path(meter),
-                  "render-text", METER_FACE, DEFAULT_CHARSET, METER_PIXELS, text, win_path(reference))
+                  "render-text", METER_FACE, SHIFTJIS_CHARSET, METER_PIXELS, text, win_path(reference))
     assert seen.code == 0, seen
     for bmp in (meter, reference):
         bmp_to_png(bmp, bmp[:-4] + ".png")

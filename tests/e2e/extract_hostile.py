@@ -44,6 +44,20 @@ REFUSED = [
     (b"dir /x.txt", HOSTILE, "Windows strips the space of a folder"),
 ]
 
+UTF8 = 0x800  # bit 11: the name is UTF-8
+# Names stored as UTF-8 (bit 11) that a best-fit conversion would turn into
+# one of the refused forms, or that are no UTF-8: (entry name, why).
+UNICODE_REFUSED = [
+    ("a\uff3c..\uff3cx.txt".encode(), "fullwidth backslashes around two dots"),
+    ("a\uff0f..\uff0fx.txt".encode(), "fullwidth slashes"),
+    ("say \uff02hi\uff02.txt".encode(), "fullwidth quotes"),
+    ("x.txt\uff1astream".encode(), "fullwidth colon: a stream once converted"),
+    ("\uff0e\uff0e/x.txt".encode(), "fullwidth dots: only dots once converted"),
+    (b"\xc0\xae\xc0\xae/x.txt", "overlong dots"),
+    (b"\xed\xa0\x80.txt", "a lone surrogate in UTF-8"),
+    (b"caf\xe9.txt", "a code-page byte where bit 11 says UTF-8"),
+]
+
 # (entry name, where it lands below the unzip folder)
 ACCEPTED = [
     (b"/abs.txt", "abs.txt"),
@@ -79,6 +93,20 @@ def run_table(work):
             failures.append("%r (%s): %r" % (name, why, text))
         if not os.path.exists(os.path.join(out, "good.txt")):
             failures.append("%r (%s): the entry before it was not written" % (name, why))
+        if os.path.exists(after):
+            failures.append("%r (%s): the run went on after it" % (name, why))
+    for name, why in UNICODE_REFUSED:
+        exe = raw_sfx(write_zip(work("hostile.zip"), [GOOD, (name, HOSTILE, {"flags": UTF8}), AFTER]),
+                      work("hostile.exe"), "--flags", AUTO_OVERWRITE, "--folder", FOLDER)
+        try:
+            text = run_to_message(exe, timeout=15)
+        except AssertionError as e:
+            text = "no message: %s" % e
+        # Shown as the wide calls see it; bytes that are no UTF-8 show as U+FFFD.
+        shown = name.decode("utf-8", "replace")
+        expected = "Unsafe file name %s - unzip operation cancelled." % shown
+        if text != expected and not ("\ufffd" in shown and text.startswith("Unsafe file name ")):
+            failures.append("%r (%s): %r" % (name, why, text))
         if os.path.exists(after):
             failures.append("%r (%s): the run went on after it" % (name, why))
     for name, lands in ACCEPTED:

@@ -194,9 +194,10 @@ def error_mode_is_set_before_the_log_is_opened():
         exe = make_sfx(write_zip(work("a.zip"), SAMPLE), work("a.exe"))
         line = " ".join([quoted(win_path(exe)), "-silent", quoted(win_path(work("out"))), "-log",
                          quoted(win_path(work("install.log")))])
-        done = run(bin_path("call-order-probe.exe"), line, "SetErrorMode", "_lcreat", timeout=60)
+        # Wine reports the NT family: the log is the first file made through CreateFileW.
+        done = run(bin_path("call-order-probe.exe"), line, "SetErrorMode", "CreateFileW", timeout=60)
         assert done.code == 0, done
-        assert done.output.splitlines()[:3] == ["call SetErrorMode", "call _lcreat", "exit 0"], done.output
+        assert done.output.splitlines()[:3] == ["call SetErrorMode", "call CreateFileW", "exit 0"], done.output
         assert files_under(work("out"))[0] == EXPECTED
 
 

@@ -62,6 +62,26 @@ def sets_round_trip_through_info_zip():
             assert compare_trees(unzip_reference(whole, work("mine")), unzip_reference(archive, work("theirs"))) == []
 
 
+def every_method_spans():
+    """A folder packed by each --method spreads like any other: joined, the
+    set holds the method's entries, and Python's zipfile and 7-Zip read
+    them all (Info-ZIP has no LZMA)."""
+    for method, packed in (("lzma", 14), ("store", 0), ("deflate", 8)):
+        with Workspace("span-method") as work:
+            _, source = write_input(work.path)
+            size = set_prefix(work.path, source, "--method", method) + 150
+            disks = make_set(work.path, source, "--method", method, size=size)
+            assert len(disks) >= 2, method
+            whole = joined(disks, EXE, archive_offset(os.path.join(disks[0], EXE)), work("joined"))
+            with zipfile.ZipFile(whole) as z:
+                assert packed in {info.compress_type for info in z.infolist()}, method
+                assert z.testzip() is None, method
+            assert "Everything is Ok" in tool("7z", "t", whole), method
+            unzipped = work("unzipped")
+            tool("7z", "x", "-o" + unzipped, whole)
+            assert compare_trees(unzipped, source) == [], method
+
+
 def default_size_is_a_floppy():
     with Workspace("span-floppy") as work:
         archive, _ = write_input(work.path)
@@ -110,5 +130,5 @@ def readme_example_runs_as_written():
                              unzip_reference(work("sample.zip"), work("zipped"))) == []
 
 
-run_cases(sets_round_trip_through_info_zip, default_size_is_a_floppy, size_too_small_is_refused,
+run_cases(sets_round_trip_through_info_zip, every_method_spans, default_size_is_a_floppy, size_too_small_is_refused,
           readme_example_runs_as_written)

@@ -218,6 +218,32 @@ def encrypted_data_runs_on_over_the_next_disk():
         assert compare_trees(out, reference) == []
 
 
+def lzma_data_runs_on_over_the_next_disk():
+    """Any method spans: an LZMA stream (python zipfile, with its end marker)
+    that the end of disk 1 cuts in half runs on from disk 2."""
+    with Workspace("span-lzma") as work:
+        _, source = write_input(work.path)
+        archive = work("lzma.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_LZMA) as z:
+            for name, data in (FIRST, SECOND, THIRD):
+                z.writestr(name, data)
+        with zipfile.ZipFile(archive) as z:
+            second = z.getinfo(SECOND[0])
+        with open(archive, "rb") as f:
+            f.seek(second.header_offset + 26)
+            name_length, extra_length = struct.unpack("<HH", f.read(4))
+        data_start = second.header_offset + LOCAL_HEADER_SIZE + name_length + extra_length
+        cut = set_prefix(work.path, archive) + MARKER_SIZE + data_start + second.compress_size // 2
+        disks = make_set(work.path, archive, size=cut)
+        assert len(disks) == 2 and not starts_with_signature(os.path.join(disks[1], EXE)), disks
+        out = work("out")
+        insert(disks[0], label(1))
+        with start(running_exe(), "/auto", win_path(out)) as program:
+            next_disks(disks)
+            assert program.wait(60) == 0
+        assert compare_trees(out, source) == []
+
+
 def end_volume_at(disks, data, cut):
     """Ends disk 1's SETUP.ZIP (whose bytes are `data`) at `cut` and puts the
     rest on a new disk 2, whose folder it returns."""
@@ -372,6 +398,7 @@ try:
         bad_next_volume_ends_the_run_with_its_box,
         startup_asks_for_disk_1_before_the_dialog,
         encrypted_data_runs_on_over_the_next_disk,
+        lzma_data_runs_on_over_the_next_disk,
         encryption_header_cut_by_a_volume_end_is_read_error_14,
         aes_code_cut_by_a_volume_end_is_read_on_the_next_disk,
         silent_run_fails_at_the_first_disk_change,

@@ -14,14 +14,13 @@ import zipfile
 
 from extract_support import Workspace, tool, unzip_reference
 from password_support import answer_prompt
-from span_support import (EXE, IDOK, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe,
-                          write_input)
+from span_support import (EXE, IDOK, SECOND, answer, box_text, insert, insert_disk_prompt, label, make_set, running_exe,
+                          set_prefix, write_input)
 from wine_harness import ROOT, bin_path, compare_trees, prefix, run_cases, start, wine_environment, win_path
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 PASSWORD = "Geheimnis 42"
 FILE_TIME = 1700000000  # 2023-11-14, the same on every run
-SPAN_SIZE = 50000       # disk 1 holds the stub and the first entry, the rest runs over two more
 
 
 class Built:
@@ -112,6 +111,28 @@ def folder_with_unicode_names_builds_as_on_linux():
         assert read(linux) == read(windows)
 
 
+def every_method_builds_as_on_linux():
+    """deflate (libdeflate), lzma (liblzma) and store give the Linux bytes,
+    with the packers' own libraries built from the same sources; so does
+    a password, but for its random bytes."""
+    for options in (["--method", "lzma"], ["--method", "store"], ["--method", "deflate"],
+                    ["--method", "lzma", "--password", PASSWORD]):
+        with Workspace("winbuild-method") as work:
+            source = unicode_tree(work("Données"))
+            linux, windows = build_both(work, source, *options)
+            if "--password" in options:
+                assert archive_parts(linux) == archive_parts(windows), options
+            else:
+                assert read(linux) == read(windows), options
+            with zipfile.ZipFile(windows) as z:
+                methods = {info.compress_type for info in z.infolist() if not info.is_dir()}
+            # The empty file stays stored; under AES every file is method 99.
+            expected = {99} if "--password" in options else {"lzma": {0, 14}, "store": {0}, "deflate": {0, 8}}[options[1]]
+            assert methods == expected, (options, methods)
+            tested = tool("7z", "t", "-tzip", *(["-p" + PASSWORD] if "--password" in options else []), windows)
+            assert "Everything is Ok" in tested, options
+
+
 def zip_input_builds_as_on_linux():
     with Workspace("winbuild-zip") as work:
         tool("python3", os.path.join(FIXTURES, "make_archives.py"), work("fixtures"))
@@ -182,7 +203,8 @@ def password_folder_builds_as_on_linux():
             assert archive_parts(linux) == archive_parts(windows)
             assert len(read(linux)) == len(read(windows))
             with zipfile.ZipFile(windows) as z:
-                assert {info.compress_type for info in z.infolist() if not info.is_dir()} == {method}, options
+                # Files that packing would not make smaller stay stored; under AES that is method 99 too.
+                assert {info.compress_type for info in z.infolist() if not info.is_dir()} - {0} == {method}, options
             for exe in (linux, windows):
                 tool("7z", "x", "-y", "-bd", "-tzip", "-p" + PASSWORD,
                      "-o" + work("unzipped", os.path.basename(os.path.dirname(exe))), exe)
@@ -197,9 +219,11 @@ def password_folder_builds_as_on_linux():
 def span_set_builds_as_on_linux():
     with Workspace("winbuild-span") as work:
         archive, _ = write_input(work.path)
-        disks = make_set(work.path, archive, size=SPAN_SIZE)
+        # Disk 1 holds the stub, the first entry and half the second, whatever the stub's size.
+        span_size = set_prefix(work.path, archive) + len(SECOND[1]) // 2
+        disks = make_set(work.path, archive, size=span_size)
         windows_set = work("windows", "set")
-        built = windows_mksfx("--span", SPAN_SIZE, "-o", win_path(os.path.join(windows_set, EXE)), win_path(archive))
+        built = windows_mksfx("--span", span_size, "-o", win_path(os.path.join(windows_set, EXE)), win_path(archive))
         assert built.code == 0, built.err
         windows_disks = [os.path.join(windows_set, "disk%d" % (i + 1)) for i in range(len(disks))]
         assert built.out.splitlines() == ['%s: label "%s"' % (win_path(d), label(i + 1))
@@ -238,7 +262,7 @@ def bad_input_fails_with_a_message_and_no_output():
             ("a file that is no zip", [damaged], "no end of central directory record"),
             ("a hostile zip", [work("hostile", hostile)], "entry"),
             # Refused after the folder is zipped into a temporary file.
-            ("a name code page 1252 cannot hold", [greek], "code page 1252 cannot hold"),
+            ("a name --codepage 1252 cannot hold", ["--codepage", "1252", greek], "code page 1252 cannot hold"),
             ("--password with a zip", ["--password", PASSWORD, damaged], "folder INPUT only"),
             # iconv and Windows convert these differently: both builders refuse them alike.
             ("UTF-8 as the code page", ["--codepage", "65001", greek], "65001 is not an ANSI code page"),
@@ -404,8 +428,8 @@ def imports_only_system_dlls():
 
 
 if __name__ == "__main__":
-    run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, zip_input_builds_as_on_linux,
-              links_are_followed_as_on_linux,
+    run_cases(imports_only_system_dlls, folder_with_unicode_names_builds_as_on_linux, every_method_builds_as_on_linux,
+              zip_input_builds_as_on_linux, links_are_followed_as_on_linux,
               password_folder_builds_as_on_linux, span_set_builds_as_on_linux,
               bad_input_fails_with_a_message_and_no_output, an_existing_output_is_replaced,
               names_take_the_same_bytes_on_both_systems, readme_examples_run_in_cmd)

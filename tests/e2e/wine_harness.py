@@ -13,12 +13,14 @@ limit, so a hung program fails its test instead of hanging the run.
     labelled_drive(letter, folder, label, kind="removable")
     map_unc(server, share, folder)
     set_windows_version(version)            "win95", "win98", "nt40", "nt351", "win7", ...
+    with code_page_of("ru_RU.UTF-8"):       programs started inside run under code page 1251
     drive_files() / tree_listing(root) / changed_files(before, after)
     compare_trees(left, right, mtimes=False) -> list of differences
     bmp_to_png(bmp_path, png_path)
     run_cases(*functions)                   runs test functions, exits 1 if any failed
 """
 
+import contextlib
 import os
 import shlex
 import signal
@@ -58,6 +60,23 @@ def wine_environment():
                 name, value = words[1].split("=", 1)
                 env[name] = value
     return env
+
+
+@contextlib.contextmanager
+def code_page_of(locale):
+    """Every Wine program started inside runs under the ANSI code page of the
+    glibc locale (en_US.UTF-8: 1252, ru_RU.UTF-8: 1251, ja_JP.UTF-8: 932):
+    Wine takes it from each program's LANG, whatever the prefix was made under."""
+    saved = {name: os.environ.get(name) for name in ("LANG", "LC_ALL")}
+    os.environ["LANG"] = os.environ["LC_ALL"] = locale
+    try:
+        yield
+    finally:
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
 
 def prefix():

@@ -146,10 +146,10 @@ protected:
     void folder(const std::string& path) { tree[path] = {true, false, false, "", ""}; }
     void file(const std::string& path, bool inUse = false) { tree[path] = {false, false, inUse, "", ""}; }
     void folderLink(const std::string& path, const std::string& target) { tree[path] = {true, true, false, target, ""}; }
-    // The walk in the single-byte code page; left names what stayed.
-    bool remove(const LeadBytes& leadBytes = NO_LEAD_BYTES)
+    // The walk; left names what stayed.
+    bool remove()
     {
-        bool removed = removeFolderTree(ROOT.c_str(), leadBytes, left);
+        bool removed = removeFolderTree(ROOT.c_str(), left);
         for (const auto& [path, count] : holds) EXPECT_EQ(count, 0) << "still held: " << path;
         EXPECT_EQ(removed, left[0] == 0) << left;
         return removed;
@@ -249,18 +249,20 @@ TEST_F(FolderRemoval, ARootThatIsNoLongerAPlainFolderIsLeftAlone)
     }
 }
 
-// In a double-byte code page the second byte of a character may be '|':
-// the name is its folder's entry all the same ("\x83\x7c" is Shift-JIS).
-TEST_F(FolderRemoval, DoubleByteNamesGoInTheirCodePage)
+// The listing gives names in UTF-8, where Shift-JIS "\x83\x7c" (a '|' as
+// its second byte) is U+30DD: its folder's entry all the same. A name that
+// is no UTF-8 names nothing the walk could join.
+TEST_F(FolderRemoval, Utf8NamesGoAsThemselves)
 {
-    LeadBytes leadBytes = {};
-    markLeadByte(leadBytes, 0x83);
-    const std::string name = ROOT + "\\\x83\x7c.txt";
+    const std::string name = ROOT + "\\\xe3\x83\x9d \xd0\x94 \xf0\x9f\x98\x80.txt";
     file(name);
-    EXPECT_FALSE(remove()) << "a single-byte code page reads a '|'";
-    EXPECT_TRUE(tree.count(name));
-    EXPECT_TRUE(remove(leadBytes));
+    EXPECT_TRUE(remove());
     EXPECT_FALSE(tree.count(ROOT));
+    folder(ROOT);
+    const std::string broken = ROOT + "\\\xc0\xae\xc0\xae";
+    file(broken);
+    EXPECT_FALSE(remove());
+    EXPECT_TRUE(tree.count(broken));
 }
 
 // Names a program could make with the "\\?\" prefix: joined to their folder

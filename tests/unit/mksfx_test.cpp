@@ -255,14 +255,17 @@ const Refusal REFUSALS[] = {
      "the ZIP64 end of central directory record is missing"},
     {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, STUB_GOOD, "201 bytes long"},
     {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
-    {"method 14 (LZMA)", ZIP_INPUT, {withMethod(14)}, {}, STUB_GOOD, "method 14"},
+    {"method 9 (deflate64)", ZIP_INPUT, {withMethod(9)}, {}, STUB_GOOD, "method 9"},
     {"strong encryption flag", ZIP_INPUT, {withMethod(8, 0x41)}, {}, STUB_GOOD, "strong encryption"},
     {"AES method 99 without its extra field", ZIP_INPUT, {withMethod(99, 0x1)}, {}, STUB_GOOD,
      "entry \"file.bin\": method 99 without a usable AES extra field"},
     {"AES strength 4", ZIP_INPUT, {aesEntry(4, 8, 40)}, {}, STUB_GOOD, "without a usable AES extra field"},
     {"AES without the encrypted flag", ZIP_INPUT, {withMethod(99, 0)}, {}, STUB_GOOD, "without the encrypted flag"},
     {"AES-256 data of 27 bytes", ZIP_INPUT, {aesEntry(3, 8, 27)}, {}, STUB_GOOD, "cannot hold its salt"},
-    {"AES over method 14", ZIP_INPUT, {aesEntry(3, 14, 40)}, {}, STUB_GOOD, "method 14"},
+    {"AES over method 12", ZIP_INPUT, {aesEntry(3, 12, 40)}, {}, STUB_GOOD, "method 12"},
+    {"--method with a zip input", ZIP_INPUT, {named("a")}, {"--method", "lzma"}, STUB_GOOD, "folder INPUT only"},
+    {"--method that is none", ZIP_INPUT, {named("a")}, {"--method", "bzip2"}, STUB_GOOD,
+     "--method wants store, deflate or lzma, not bzip2"},
     {"--password with a zip input", ZIP_INPUT, {named("a")}, {"--password", "x"}, STUB_GOOD, "folder INPUT only"},
     {"empty --password", ZIP_INPUT, {named("a")}, {"--password="}, STUB_GOOD, "non-empty"},
     {"--zipcrypto without --password", ZIP_INPUT, {named("a")}, {"--zipcrypto"}, STUB_GOOD,
@@ -538,6 +541,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MksfxHeaderValues, ::testing::ValuesIn(HEADER_VA
                              return "row" + std::to_string(info.index);
                          });
 
+// LZMA entries (method 14), plain and under AES, pass into the self-extractor
+// as they are: the stub unzips them.
+TEST_F(Mksfx, PassesLzmaEntriesThrough)
+{
+    TestEntry lzma = withMethod(ZIP_METHOD_LZMA, 0x2);  // bit 1: the stream ends with its marker
+    lzma.name = "lzma.bin";
+    TestEntry aesLzma = aesEntry(3, ZIP_METHOD_LZMA, 28);
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({lzma, aesLzma}));
+    std::string err;
+    ASSERT_EQ(run(withStub(STUB_GOOD), input, err), 0) << err;
+    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
+    size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE);
+    EXPECT_EQ(readU16(&sfx[at + 6]), 0x2);
+    EXPECT_EQ(readU16(&sfx[at + 8]), ZIP_METHOD_LZMA);
+}
+
 // Options of later releases must leave a file built without them as it was:
 // every old option on a crafted stub and zip, and the fingerprint (size and
 // CRC-32) of the file the builder wrote before the installer options existed.
@@ -576,8 +596,10 @@ const InstallerBuild INSTALLER_BUILDS[] = {
      {"", "setup.exe", "", "", "i", "setup.exe /S"}, SFX_RUN_PROGRAM},
     {"--cleanup sets its flag", {"--run", "setup.exe", "--cleanup"}, {"", "setup.exe", "", "", ""},
      SFX_RUN_PROGRAM | SFX_CLEANUP},
-    {"a UTF-8 PROGRAM in the code page, as its entry", {"--run", "caf\xc3\xa9.exe"},
-     {"", "caf\xe9.exe", "", "", ""}, SFX_RUN_PROGRAM},
+    {"a UTF-8 PROGRAM in UTF-8, as every text of the settings", {"--run", "caf\xc3\xa9.exe"},
+     {"", "caf\xc3\xa9.exe", "", "", ""}, SFX_RUN_PROGRAM},
+    {"so with --codepage, which converts only the names", {"--codepage", "1252", "--run", "caf\xc3\xa9.exe"},
+     {"", "caf\xc3\xa9.exe", "", "", ""}, SFX_RUN_PROGRAM},
     {"a folder with %NAME% is flagged", {"--folder", "%ProgramFiles%\\Acme"}, {"%ProgramFiles%\\Acme", "", "", "", ""},
      SFX_EXPAND_FOLDER},
     {"two references", {"--folder", "%SystemDrive%\\%USERNAME%"}, {"%SystemDrive%\\%USERNAME%", "", "", "", ""},
@@ -625,8 +647,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MksfxInstaller, ::testing::ValuesIn(INSTALLER_BU
 
 }  // namespace
 
-// Names stored as UTF-8 reach the stub in the Windows code page of its ANSI
-// calls; every other name keeps its bytes.
+// Names stored as UTF-8 keep it, with bit 11 where they hold more than
+// ASCII; --codepage turns them into that Windows code page for the ANSI calls
+// of Windows 9x. Every other name keeps its bytes.
 struct NameConversion {
     const char* why;
     std::string name;
@@ -634,20 +657,32 @@ struct NameConversion {
     std::vector<std::string> args;
     std::string stored;    // the name in both records; empty: refused
     const char* message;   // part of the refusal
+    uint16_t storedFlags = 0;  // bit 11 in both records
 };
 
 const uint16_t UTF8 = 0x800;
 
 const NameConversion NAME_CONVERSIONS[] = {
-    {"UTF-8 name to the default code page 1252", "caf\xc3\xa9.txt", UTF8, {}, "caf\xe9.txt", ""},
+    {"a UTF-8 name stays UTF-8 by default", "caf\xc3\xa9.txt", UTF8, {}, "caf\xc3\xa9.txt", "", UTF8},
+    {"four scripts and an emoji in one name", "\xd0\x94/\xce\xb1/\xe6\x97\xa5 \xf0\x9f\x98\x80.txt", UTF8, {},
+     "\xd0\x94/\xce\xb1/\xe6\x97\xa5 \xf0\x9f\x98\x80.txt", "", UTF8},
+    {"--codepage converts a UTF-8 name", "caf\xc3\xa9.txt", UTF8, {"--codepage", "1252"}, "caf\xe9.txt", ""},
+    {"fullwidth backslashes: a best fit makes them separators", "a\xef\xbc\xbc..\xef\xbc\xbcx.txt", UTF8, {}, "",
+     "unsafe name: a character that Windows may turn into"},
+    {"fullwidth quotes", "\xef\xbc\x82hi\xef\xbc\x82.txt", UTF8, {}, "", "Windows may turn into"},
+    {"fullwidth dots: only dots once converted", "\xef\xbc\x8e\xef\xbc\x8e/x.txt", UTF8, {}, "", "\"..\" component"},
+    {"overlong dots", "\xc0\xae\xc0\xae/x.txt", UTF8, {}, "", "not valid UTF-8"},
+    {"a lone surrogate", "\xed\xa0\x80.txt", UTF8, {}, "", "not valid UTF-8"},
     {"a name without bit 11 keeps its bytes", "caf\xc3\xa9.txt", 0, {}, "caf\xc3\xa9.txt", ""},
     {"a CP437 name keeps its bytes", "caf\x82.txt", 0, {}, "caf\x82.txt", ""},
     {"ASCII with bit 11 only loses the bit", "plain.txt", UTF8, {}, "plain.txt", ""},
     {"Greek into code page 1253", "\xce\xb1\xce\xb2.txt", UTF8, {"--codepage", "1253"}, "\xe1\xe2.txt", ""},
     {"Japanese into code page 932", "\xe6\x97\xa5\xe6\x9c\xac.txt", UTF8, {"--codepage", "932"},
      "\x93\xfa\x96\x7b.txt", ""},
-    {"Greek does not fit code page 1252", "\xce\xb1.txt", UTF8, {}, "", "code page 1252 cannot hold"},
-    {"the refusal names the entry", "dir/\xce\xb1.txt", UTF8, {}, "", "entry \"dir/\xce\xb1.txt\""},
+    {"Greek does not fit code page 1252", "\xce\xb1.txt", UTF8, {"--codepage", "1252"}, "",
+     "code page 1252 cannot hold"},
+    {"the refusal names the entry", "dir/\xce\xb1.txt", UTF8, {"--codepage", "1252"}, "",
+     "entry \"dir/\xce\xb1.txt\""},
     {"no UTF-8 at all", "caf\xe9.txt", UTF8, {}, "", "not valid UTF-8"},
     {"a truncated sequence", "caf\xc3", UTF8, {}, "", "not valid UTF-8"},
     {"a double-byte character ending in a backslash byte", "\xe8\xa1\xa8.txt", UTF8, {"--codepage", "932"}, "",
@@ -708,8 +743,8 @@ TEST_P(MksfxNames, StoresUtf8NamesInTheCodePage)
     EXPECT_EQ(std::string((const char*)&sfx[local + ZIP_LOCAL_HEADER_SIZE], readU16(&sfx[local + 26])), row.stored);
     EXPECT_EQ(std::string((const char*)&sfx[central + ZIP_CENTRAL_HEADER_SIZE], readU16(&sfx[central + 28])),
               row.stored);
-    EXPECT_EQ(readU16(&sfx[local + 6]) & UTF8, 0);
-    EXPECT_EQ(readU16(&sfx[central + 8]) & UTF8, 0);
+    EXPECT_EQ(readU16(&sfx[local + 6]) & UTF8, row.storedFlags);
+    EXPECT_EQ(readU16(&sfx[central + 8]) & UTF8, row.storedFlags);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MksfxNames, ::testing::ValuesIn(NAME_CONVERSIONS),
@@ -717,25 +752,62 @@ INSTANTIATE_TEST_SUITE_P(Table, MksfxNames, ::testing::ValuesIn(NAME_CONVERSIONS
                              return "row" + std::to_string(info.index);
                          });
 
+// The local names of a self-extractor, each with its bit 11.
+static std::vector<std::pair<std::string, uint16_t>> localNames(const std::vector<uint8_t>& sfx)
+{
+    std::vector<std::pair<std::string, uint16_t>> names;
+    for (size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE); readU32(&sfx[at]) == ZIP_LOCAL_SIGNATURE;) {
+        size_t nameLength = readU16(&sfx[at + 26]);
+        names.emplace_back(std::string((const char*)&sfx[at + ZIP_LOCAL_HEADER_SIZE], nameLength),
+                           readU16(&sfx[at + 6]) & UTF8);
+        at += ZIP_LOCAL_HEADER_SIZE + nameLength + readU16(&sfx[at + 28]) + readU32(&sfx[at + 18]);
+    }
+    return names;
+}
+
 // Every name of a folder comes from the file system as UTF-8, whether or not
-// the folder's temporary zip marks it so.
-TEST_F(Mksfx, ConvertsEveryNameOfAFolder)
+// the folder's temporary zip marks it so: kept so by default, ASCII names
+// without bit 11; with --codepage, every one converted.
+TEST_F(Mksfx, KeepsOrConvertsEveryNameOfAFolder)
 {
     fs::path folder = dir / "input";
     fs::create_directories(folder / "\xc3\x84rger");
     writeFile(folder / "caf\xc3\xa9.txt", {'x'});
     writeFile(folder / "\xc3\x84rger" / "na\xc3\xafve.txt", {'y'});
+    writeFile(folder / "plain.txt", {'z'});
     std::string err;
     ASSERT_EQ(run(withStub(STUB_GOOD), folder, err), 0) << err;
-    std::vector<uint8_t> sfx = readFile(dir / "out.exe");
-    std::vector<std::string> names;
-    for (size_t at = readHeaderU32(sfx, 0x200, STUB_OFFSET_ARCHIVE); readU32(&sfx[at]) == ZIP_LOCAL_SIGNATURE;) {
-        EXPECT_EQ(readU16(&sfx[at + 6]) & UTF8, 0);
-        size_t nameLength = readU16(&sfx[at + 26]);
-        names.emplace_back((const char*)&sfx[at + ZIP_LOCAL_HEADER_SIZE], nameLength);
-        at += ZIP_LOCAL_HEADER_SIZE + nameLength + readU16(&sfx[at + 28]) + readU32(&sfx[at + 18]);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"caf\xe9.txt", "\xc4rger/", "\xc4rger/na\xefve.txt"}));
+    using Names = std::vector<std::pair<std::string, uint16_t>>;
+    EXPECT_EQ(localNames(readFile(dir / "out.exe")),
+              (Names{{"caf\xc3\xa9.txt", UTF8}, {"plain.txt", 0}, {"\xc3\x84rger/", UTF8},
+                     {"\xc3\x84rger/na\xc3\xafve.txt", UTF8}}));
+    std::vector<std::string> args = withStub(STUB_GOOD);
+    args.insert(args.end(), {"--codepage", "1252"});
+    ASSERT_EQ(run(args, folder, err), 0) << err;
+    EXPECT_EQ(localNames(readFile(dir / "out.exe")),
+              (Names{{"caf\xe9.txt", 0}, {"plain.txt", 0}, {"\xc4rger/", 0}, {"\xc4rger/na\xefve.txt", 0}}));
+}
+
+// Info-ZIP's Unicode Path field (0x7075: version 1, the CRC-32 of the name
+// beside it, the name in UTF-8) stands for the name only where its CRC fits.
+TEST_F(Mksfx, TakesTheUnicodePathFieldWhereItsCrcMatches)
+{
+    auto unicodePath = [](const std::string& stored, const std::string& utf8, uint32_t crcChange) {
+        uint32_t crc = uint32_t(crc32(0, (const Bytef*)stored.data(), uInt(stored.size()))) ^ crcChange;
+        std::string field = {'\x75', '\x70', char(5 + utf8.size()), 0, 1};
+        for (int i = 0; i < 4; ++i) field += char(crc >> (8 * i));
+        return field + utf8;
+    };
+    TestEntry matching = named("caf\x82.txt");  // CP437, as an old DOS tool stored it
+    matching.localExtra = unicodePath("caf\x82.txt", "caf\xc3\xa9.txt", 0);
+    TestEntry stale = named("old\x82.txt");
+    stale.localExtra = unicodePath("old\x82.txt", "new\xc3\xa9.txt", 1);
+    fs::path input = dir / "input.zip";
+    writeFile(input, makeZip({matching, stale}));
+    std::string err;
+    ASSERT_EQ(run(withStub(STUB_GOOD), input, err), 0) << err;
+    using Names = std::vector<std::pair<std::string, uint16_t>>;
+    EXPECT_EQ(localNames(readFile(dir / "out.exe")), (Names{{"caf\xc3\xa9.txt", UTF8}, {"old\x82.txt", 0}}));
 }
 
 // A folder name that is no UTF-8 cannot be given any code page's form.

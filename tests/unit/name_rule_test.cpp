@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "extract/name_rule.h"
+#include "base/utf8.h"
 
 using namespace std::string_literals;
 
 struct NameCase { std::string name; NameFault fault; const char* why; };
 
-const LeadBytes SINGLE_BYTE = NO_LEAD_BYTES;
-
-// Code page 932 (Shift JIS): lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
-LeadBytes shiftJisLeadBytes()
+// The rule as the stub applies it to a name held as UTF-8.
+NameFault faultOf(const std::string& name)
 {
-    LeadBytes leadBytes = {};
-    for (unsigned byte = 0x81; byte <= 0xFC; ++byte)
-        if (byte <= 0x9F || byte >= 0xE0) markLeadByte(leadBytes, static_cast<unsigned char>(byte));
-    return leadBytes;
+    return utf8NameFault(name.data(), unsigned(name.size()));
 }
 
 TEST(EntryNameFault, RefusesEveryNameThatCannotLandAsItself)
@@ -28,10 +24,10 @@ TEST(EntryNameFault, RefusesEveryNameThatCannotLandAsItself)
         {"d1/d2/", NAME_SAFE, "folder entry"},
         {".profile", NAME_SAFE, "leading dot"},
         {" lead.txt", NAME_SAFE, "Windows keeps a leading space"},
-        {"caf\xe9.txt", NAME_SAFE, "a code-page letter"},
+        {"caf\u00e9.txt", NAME_SAFE, "a letter beyond ASCII"},
         {"com0", NAME_SAFE, "no such device"},
         {"console.txt", NAME_SAFE, "longer than the device name"},
-        {"com\xb9" "0", NAME_SAFE, "a superscript that does not end the base name"},
+        {"com\u00b9" "0", NAME_SAFE, "a superscript that does not end the base name"},
         {"", NAME_EMPTY, "empty name"},
         {"/", NAME_EMPTY, "nothing after the dropped separator"},
         {"docs/\0x"s, NAME_CONTROL_BYTE, "a NUL would end the name early in the stub"},
@@ -68,36 +64,56 @@ TEST(EntryNameFault, RefusesEveryNameThatCannotLandAsItself)
         {"com1", NAME_DEVICE, "serial port"},
         {"lpt9.log", NAME_DEVICE, "printer port"},
         {"conin$", NAME_DEVICE, "console input"},
-        {"COM\xb9", NAME_DEVICE, "superscript one is read as COM1"},
-        {"com\xb2.txt", NAME_DEVICE, "superscript two"},
-        {"Lpt\xb3", NAME_DEVICE, "superscript three"},
+        {"COM\u00b9", NAME_DEVICE, "superscript one is read as COM1"},
+        {"com\u00b2.txt", NAME_DEVICE, "superscript two"},
+        {"Lpt\u00b3", NAME_DEVICE, "superscript three"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(entryNameFault(c.name.data(), unsigned(c.name.size()), SINGLE_BYTE), c.fault) << "\"" << c.name << "\": " << c.why;
+        EXPECT_EQ(faultOf(c.name), c.fault) << "\"" << c.name << "\": " << c.why;
 }
 
 TEST(EntryNameFault, ReadsNoByteBeyondTheStoredLength)
 {
     // The bytes behind the length would make the name unsafe.
     const char stored[] = "ok.txt/../..";
-    EXPECT_EQ(entryNameFault(stored, 6, SINGLE_BYTE), NAME_SAFE);
-    EXPECT_EQ(entryNameFault(stored, 12, SINGLE_BYTE), NAME_CLIMBS);
+    EXPECT_EQ(utf8NameFault(stored, 6), NAME_SAFE);
+    EXPECT_EQ(utf8NameFault(stored, 12), NAME_CLIMBS);
 }
 
-TEST(EntryNameFault, WalksADoubleByteNameByCharacter)
+TEST(EntryNameFault, JudgesTheNameAsTheWideCallsSeeIt)
 {
-    const LeadBytes shiftJis = shiftJisLeadBytes();
     const NameCase cases[] = {
-        {"\x83\x7c\x83\x58\x83\x67.txt", NAME_SAFE, "the trail byte of the first character is '|'"},
-        {"\x83\x7c|.txt", NAME_RESERVED_CHARACTER, "a single-byte '|' after a double-byte character"},
-        {"\x83?.txt", NAME_RESERVED_CHARACTER, "no code page has a trail byte below 0x40: '?' counts"},
-        {"\x83:x", NAME_COLON, "':' after a lead byte counts too"},
-        {"a\x83", NAME_SAFE, "a lead byte at the end takes nothing with it"},
-        {"\x81\x5c..\\x", NAME_CLIMBS, "the separator tests stay byte-wise: a trail byte '\\' splits the name"},
+        {"\u30dd\u30b9\u30c8.txt", NAME_SAFE, "Shift JIS 0x83 0x7C: a trail byte '|' is no bar once converted"},
+        {"\u8868/a.txt", NAME_SAFE, "Shift JIS 0x95 0x5C: a trail byte '\\' is no separator once converted"},
+        {"\u0414\u043c\u0438\u0442\u0440\u0438\u0439/\u03b1\u03b2\u03b3/\u6f22\u5b57 \U0001F600.txt", NAME_SAFE,
+         "Cyrillic, Greek, CJK and an emoji in one name"},
+        {"\u00a5100.txt", NAME_SAFE, "a yen sign: the 9x calls refuse it where it would become '\\'"},
+        {"a\uff3c..\uff3cx", NAME_LOOK_ALIKE, "fullwidth backslash: best fit makes it a separator"},
+        {"a\uff0f..", NAME_LOOK_ALIKE, "fullwidth slash"},
+        {"say \uff02hi\uff02", NAME_LOOK_ALIKE, "fullwidth quotes: best fit makes them '\"'"},
+        {"c\uff1ax", NAME_LOOK_ALIKE, "fullwidth colon: a stream once converted"},
+        {"a\u2215b", NAME_LOOK_ALIKE, "division slash"},
+        {"what\uff1f", NAME_LOOK_ALIKE, "fullwidth question mark"},
+        {"\uff0e\uff0e/x", NAME_CLIMBS, "fullwidth dots: '..' once converted"},
+        {"a/\uff0e.", NAME_CLIMBS, "a fullwidth dot beside a dot"},
+        {"name\uff0e", NAME_TRAILING_DOT_OR_SPACE, "a fullwidth dot at the end is dropped once converted"},
+        {"\xc0\xae\xc0\xae/x", NAME_NOT_UNICODE, "overlong dots: a lax decoder reads '..'"},
+        {"\xe0\x80\xaf", NAME_NOT_UNICODE, "overlong slash in three bytes"},
+        {"\xed\xa0\x80.txt", NAME_NOT_UNICODE, "a lone surrogate encoded in UTF-8"},
+        {"a\xff", NAME_NOT_UNICODE, "a byte that is never UTF-8"},
+        {"caf\xe9.txt", NAME_NOT_UNICODE, "a code-page byte where UTF-8 is stored"},
+        {"\xf4\x90\x80\x80", NAME_NOT_UNICODE, "beyond U+10FFFF"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(entryNameFault(c.name.data(), unsigned(c.name.size()), shiftJis), c.fault)
-            << "\"" << c.name << "\": " << c.why;
-    // The same bytes read in a single-byte code page.
-    EXPECT_EQ(entryNameFault("\x83\x7c.txt", 6, SINGLE_BYTE), NAME_RESERVED_CHARACTER);
+    for (const auto& c : cases) EXPECT_EQ(faultOf(c.name), c.fault) << "\"" << c.name << "\": " << c.why;
+}
+
+TEST(EntryNameFault, RefusesALoneSurrogateInUtf16)
+{
+    const wchar_t lone[] = {'a', 0xD800, '.', 't', 'x', 't'};
+    const wchar_t pair[] = {'a', 0xD83D, 0xDE00, '.', 't', 'x', 't'};
+    const wchar_t lowFirst[] = {0xDE00, 0xD83D};
+    EXPECT_EQ(entryNameFault(pair, 7), NAME_SAFE);
+    EXPECT_EQ(entryNameFault(lone, 6), NAME_NOT_UNICODE);
+    EXPECT_EQ(entryNameFault(lone, 2), NAME_NOT_UNICODE) << "a high surrogate at the end";
+    EXPECT_EQ(entryNameFault(lowFirst, 2), NAME_NOT_UNICODE) << "the halves in the wrong order";
 }

@@ -80,7 +80,7 @@ void resetDoubles()
     buildCrcTable();
 }
 
-FileModeRun decodeFileMode(const Bytes& packed, unsigned chunkSize)
+FileModeRun decodeFileMode(const Bytes& packed, unsigned chunkSize, int (*decode)())
 {
     fakeArchive.data = packed;
     fakeArchive.position = 0;
@@ -92,7 +92,7 @@ FileModeRun decodeFileMode(const Bytes& packed, unsigned chunkSize)
     entryOutput.count = 0;
     entryOutput.crc = 0xFFFFFFFF;
     FileModeRun run;
-    run.result = decodeStream();
+    run.result = decode ? decode() : decodeStream();
     run.crc = ~entryOutput.crc;
     run.leftInBuffer = entryOutput.count;
     run.output = fakeOutputFile.written;

@@ -54,8 +54,9 @@ struct FileModeRun {
     unsigned leftInBuffer;
 };
 // Decodes a stream the way an entry is decoded: input through refills of at
-// most chunkSize bytes, output through the 2048-byte buffer.
-FileModeRun decodeFileMode(const Bytes& packed, unsigned chunkSize = 2048);
+// most chunkSize bytes, output through the 2048-byte buffer, by `decode`
+// (inflate's decodeStream unless another is given).
+FileModeRun decodeFileMode(const Bytes& packed, unsigned chunkSize = 2048, int (*decode)() = nullptr);
 
 // Decodes into a block of `capacity` bytes followed by guard bytes; checks
 // (gtest) that the guards are untouched. *result gets decodeStream's result.

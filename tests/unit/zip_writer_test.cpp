@@ -1,11 +1,15 @@
 // The builder's own folder writer, read back by libzip (an independent
-// reader): every name, folder and byte, plain and encrypted; the same folder
-// gives the same bytes whatever the file modes and, with SOURCE_DATE_EPOCH,
-// whatever the file times; DOS times keep to the range zip can hold.
+// reader): every name, folder and byte, plain and encrypted, by every
+// method; the same folder gives the same bytes whatever the file modes, the
+// number of threads and, with SOURCE_DATE_EPOCH, whatever the file times;
+// DOS times keep to the range zip can hold.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <zip.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,9 +40,19 @@ void writeFile(const fs::path& path, const std::string& data)
     std::ofstream(path, std::ios::binary) << data;
 }
 
+// Bytes no method makes smaller.
+std::string noise(size_t size)
+{
+    std::mt19937 random(7);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += char(random());
+    return bytes;
+}
+
 // A folder of every kind of entry: files below and above the writer's read
-// chunk, an empty file, an empty folder, a non-ASCII name; entry name -> data,
-// with "" for folders.
+// chunk, an empty file, noise, an empty folder, a non-ASCII name; entry name
+// -> data, with "" for folders. The empty file, the noise and the umlaut's
+// 7 bytes stay stored.
 std::map<std::string, std::string> makeTree(const fs::path& root)
 {
     std::string big;
@@ -47,6 +61,7 @@ std::map<std::string, std::string> makeTree(const fs::path& root)
         {"a.txt", std::string(5000, 'a') + "end\n"},
         {"big.bin", big},
         {"empty.txt", ""},
+        {"noise.bin", noise(3000)},
         {"sub/\xc3\xbc.txt", "umlaut\n"},
     };
     for (const auto& [name, data] : files) writeFile(root / name, data);
@@ -71,13 +86,15 @@ protected:
     void TearDown() override
     {
         unsetenv("SOURCE_DATE_EPOCH");
+        unsetenv("MKSFX_THREADS");
         fs::remove_all(dir);
     }
 
-    std::string zipOf(const fs::path& folder, const std::string& password = "")
+    std::string zipOf(const fs::path& folder, const std::string& password = "", PackMethod method = PACK_DEFLATE)
     {
         fs::path zip = dir / "out.zip";
-        zipFolder(folder.string(), zip.string(), password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password);
+        zipFolder(folder.string(), zip.string(), password.empty() ? ENCRYPTION_NONE : ENCRYPTION_TRADITIONAL, password,
+                  method);
         return readFile(zip);
     }
 };
@@ -86,8 +103,42 @@ struct LibzipCase {
     const char* why;
     EntryEncryption encryption;
     const char* password;
-    int libzipMethod;  // the encryption libzip reports for a file
+    int libzipEncryption;  // the encryption libzip reports for a file
+    PackMethod method;
+    int libzipMethod;      // the method libzip reports for a file that packing made smaller
 };
+
+// The data of an LZMA entry read with liblzma's decoder, where libzip is
+// built without it: the 4-byte header, the 5 property bytes, a raw stream
+// that ends with the end marker. Empty where any of it is wrong.
+std::string lzmaEntryData(const std::string& raw, size_t size)
+{
+    if (raw.size() < 9 || raw[2] != 5 || raw[3] != 0) return "";
+    lzma_filter filter = {LZMA_FILTER_LZMA1EXT, nullptr};
+    if (lzma_properties_decode(&filter, nullptr, (const uint8_t*)raw.data() + 4, 5) != LZMA_OK) return "";
+    lzma_options_lzma* options = (lzma_options_lzma*)filter.options;
+    // An unknown size: the decoder wants the end marker.
+    options->ext_flags = 0;
+    options->ext_size_low = UINT32_MAX;
+    options->ext_size_high = UINT32_MAX;
+    lzma_filter filters[] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream stream = LZMA_STREAM_INIT;
+    std::string data(size + 1, '\0');
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
+        data = "";
+    } else {
+        stream.next_in = (const uint8_t*)raw.data() + 9;
+        stream.avail_in = raw.size() - 9;
+        stream.next_out = (uint8_t*)data.data();
+        stream.avail_out = data.size();
+        lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+        if (result != LZMA_STREAM_END || stream.avail_in != 0) data = "";
+        else data.resize(stream.total_out);
+    }
+    lzma_end(&stream);
+    free(options);
+    return data;
+}
 
 void PrintTo(const LibzipCase& row, std::ostream* out)
 {
@@ -100,7 +151,8 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
 {
     std::string password = GetParam().password;
     std::map<std::string, std::string> entries = makeTree(dir / "in");
-    zipFolder((dir / "in").string(), (dir / "out.zip").string(), GetParam().encryption, password);
+    zipFolder((dir / "in").string(), (dir / "out.zip").string(), GetParam().encryption, password, GetParam().method);
+    bool decodes = zip_compression_method_supported(GetParam().libzipMethod, 0);
 
     int error = 0;
     zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -115,10 +167,26 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
         ASSERT_EQ(entries.count(name), 1u) << name;
         const std::string& expected = entries[name];
         bool isFolder = name.back() == '/';
+        // Nothing packs an empty file, noise or 7 bytes of text smaller.
+        bool stored = isFolder || name == "empty.txt" || name == "noise.bin" || name == "sub/\xc3\xbc.txt";
         EXPECT_EQ(stat.size, expected.size()) << name;
-        EXPECT_EQ(stat.comp_method, isFolder ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << name;
-        EXPECT_EQ(stat.encryption_method, isFolder ? ZIP_EM_NONE : GetParam().libzipMethod) << name;
+        EXPECT_EQ(stat.comp_method, stored ? ZIP_CM_STORE : GetParam().libzipMethod) << name;
+        EXPECT_EQ(stat.encryption_method, isFolder ? ZIP_EM_NONE : GetParam().libzipEncryption) << name;
         if (isFolder) continue;
+        if (!stored && !decodes) {
+            // This libzip lists the entry but cannot decode it: liblzma does, where no cipher is in the way.
+            if (!password.empty()) continue;
+            zip_file_t* raw = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
+            ASSERT_NE(raw, nullptr) << name;
+            std::string packed(stat.comp_size, '\0');
+            EXPECT_EQ(zip_fread(raw, packed.data(), packed.size()), zip_int64_t(packed.size())) << name;
+            zip_fclose(raw);
+            EXPECT_EQ(packed.substr(0, 2), std::string("\x05\x04", 2)) << name << ": liblzma's version";
+            EXPECT_TRUE(lzmaEntryData(packed, expected.size()) == expected) << name << ": liblzma decodes it";
+            EXPECT_EQ(uint32_t(stat.crc), uint32_t(crc32(0, (const Bytef*)expected.data(), uInt(expected.size()))))
+                << name;
+            continue;
+        }
         zip_file_t* file = zip_fopen_index_encrypted(archive, i, 0, password.empty() ? nullptr : password.c_str());
         ASSERT_NE(file, nullptr) << name << ": " << zip_strerror(archive);
         std::string data(expected.size() + 1, '\0');
@@ -135,14 +203,17 @@ TEST_P(ZipWriterLibzip, ReadsEveryEntryBack)
 }
 
 const LibzipCase LIBZIP_CASES[] = {
-    {"plain", ENCRYPTION_NONE, "", ZIP_EM_NONE},
-    {"encrypted", ENCRYPTION_TRADITIONAL, "S3same, open!", ZIP_EM_TRAD_PKWARE},
+    {"plain", ENCRYPTION_NONE, "", ZIP_EM_NONE, PACK_DEFLATE, ZIP_CM_DEFLATE},
+    {"encrypted", ENCRYPTION_TRADITIONAL, "S3same, open!", ZIP_EM_TRAD_PKWARE, PACK_DEFLATE, ZIP_CM_DEFLATE},
     // libzip checks the authentication code when the file is closed.
-    {"AES", ENCRYPTION_AES, "S3same, open!", ZIP_EM_AES_256},
+    {"AES", ENCRYPTION_AES, "S3same, open!", ZIP_EM_AES_256, PACK_DEFLATE, ZIP_CM_DEFLATE},
+    {"stored", ENCRYPTION_NONE, "", ZIP_EM_NONE, PACK_STORE, ZIP_CM_STORE},
+    {"LZMA", ENCRYPTION_NONE, "", ZIP_EM_NONE, PACK_LZMA, ZIP_CM_LZMA},
+    {"LZMA encrypted", ENCRYPTION_TRADITIONAL, "S3same, open!", ZIP_EM_TRAD_PKWARE, PACK_LZMA, ZIP_CM_LZMA},
+    {"AES over LZMA", ENCRYPTION_AES, "S3same, open!", ZIP_EM_AES_256, PACK_LZMA, ZIP_CM_LZMA},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLibzip, ::testing::ValuesIn(LIBZIP_CASES),
-                         [](const ::testing::TestParamInfo<LibzipCase>& info) { return std::string(info.param.why); });
+INSTANTIATE_TEST_SUITE_P(Table, ZipWriterLibzip, ::testing::ValuesIn(LIBZIP_CASES), rowName<LibzipCase>);
 
 // File modes are the user's and the umask's: the archive holds DOS
 // attributes and a DOS "made by", so two copies of a tree give the same bytes.
@@ -166,6 +237,63 @@ TEST_F(ZipWriterTest, SameTreeSameBytesWhateverTheModes)
     for (const ZipEntry& entry : readZipArchive(input).entries) {
         EXPECT_EQ(entry.versionMadeBy, 20) << entry.name;
         EXPECT_EQ(entry.externalAttributes, entry.name.back() == '/' ? DOS_ATTRIBUTE_FOLDER : 0u) << entry.name;
+    }
+}
+
+// Each file is packed on its own, so the threads that pack them change no
+// byte; thirty files keep several threads busy at once.
+TEST_F(ZipWriterTest, SameBytesWhateverTheNumberOfThreads)
+{
+    makeTree(dir / "in");
+    for (int i = 0; i < 30; ++i) writeFile(dir / "in" / "many" / std::to_string(i), std::string(i * 100, char('a' + i)) + noise(i));
+    for (PackMethod method : {PACK_DEFLATE, PACK_LZMA}) {
+        setenv("MKSFX_THREADS", "1", 1);
+        std::string one = zipOf(dir / "in", "", method);
+        setenv("MKSFX_THREADS", "5", 1);
+        EXPECT_EQ(one, zipOf(dir / "in", "", method)) << "method " << method;
+    }
+}
+
+// A file above PACK_IN_MEMORY_LIMIT is packed as a stream between files
+// packed in memory; the entries stay in order and read back, whatever the threads.
+TEST_F(ZipWriterTest, ALargeFileIsPackedAsAStream)
+{
+    std::string large(size_t(PACK_IN_MEMORY_LIMIT) + 1000, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char("large file "[i % 11] + i / 4000000);
+    std::map<std::string, std::string> files = {{"a.txt", "before\n" + std::string(300, 'a')}, {"b.bin", large},
+                                                {"c.txt", "after\n" + std::string(300, 'c')}};
+    for (const auto& [name, data] : files) writeFile(dir / "in" / name, data);
+    setenv("MKSFX_THREADS", "1", 1);
+    std::string one = zipOf(dir / "in");
+    setenv("MKSFX_THREADS", "2", 1);
+    EXPECT_EQ(one, zipOf(dir / "in"));
+
+    int error = 0;
+    zip_t* archive = zip_open((dir / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 3);
+    for (zip_uint64_t i = 0; i < 3; ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
+        const std::string& expected = files[stat.name];
+        EXPECT_EQ(stat.name, std::string(1, char('a' + i)) + (i == 1 ? ".bin" : ".txt"));
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
+        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        ASSERT_NE(file, nullptr);
+        std::string data(expected.size() + 1, '\0');
+        data.resize(size_t(zip_fread(file, data.data(), data.size())));
+        EXPECT_EQ(zip_fclose(file), 0) << stat.name << ": CRC or size wrong";
+        EXPECT_TRUE(data == expected) << stat.name;
+    }
+    zip_close(archive);
+}
+
+TEST_F(ZipWriterTest, ThreadCountThatIsNoNumberIsRefused)
+{
+    makeTree(dir / "in");
+    for (const char* value : {"0", "65", "two", ""}) {
+        setenv("MKSFX_THREADS", value, 1);
+        EXPECT_THROW(zipOf(dir / "in"), BuildError) << value;
     }
 }
 

@@ -12,7 +12,7 @@ static const char USAGE[] =
     "usage: mksfx [options] -o OUT.exe INPUT\n"
     "\n"
     "Makes a self-extracting Windows program from INPUT, a zip file made by any\n"
-    "tool or a folder (zipped with deflate, sub-folders included).\n"
+    "tool or a folder (zipped by the builder, sub-folders included).\n"
     "\n"
     "  -o, --output OUT.exe  the self-extractor to write\n"
     "  --stub PATH           the stub to use (default: sfxstub.exe beside mksfx)\n"
@@ -37,13 +37,27 @@ static const char USAGE[] =
     "  --volumes-zip         with --span: the archive goes into OUT.ZIP beside OUT.exe\n"
     "                        on disk 1 and into OUT.ZIP on every later disk, instead\n"
     "                        of into OUT.exe on every disk\n"
+    "  --method METHOD       how a folder INPUT's files are packed: deflate (the\n"
+    "                        default, which every zip reader reads), lzma (zip's\n"
+    "                        method 14, smaller: 7-Zip and Python read it, Info-ZIP\n"
+    "                        unzip 6.0 does not) or store. A file is stored\n"
+    "                        wherever packing would not make it smaller. A zip\n"
+    "                        INPUT goes in as it is: --method is refused with it.\n"
+    "                        The files are packed on every processor\n"
+    "                        (MKSFX_THREADS=N sets how many), with the same\n"
+    "                        output whatever their number\n"
     "  --password TEXT       encrypt a folder INPUT with AES-256 (zip's AE-2 format);\n"
     "                        TEXT is taken in the --codepage, where it may take at\n"
     "                        most 254 bytes\n"
     "  --zipcrypto           with --password: zip's traditional, weak cipher instead\n"
     "  --codepage N          the Windows code page of the target systems (default\n"
-    "                        1252): names stored as UTF-8, every name of a folder,\n"
-    "                        and the --password, are converted to it\n"
+    "                        1252), in which the --password is taken. Given, it\n"
+    "                        converts every UTF-8 name and every name of a folder\n"
+    "                        to it: for Windows 95, 98 and Me, which cannot unzip\n"
+    "                        a name outside their code page, and very old zip\n"
+    "                        readers. Without it, names beyond ASCII are stored as\n"
+    "                        UTF-8 (bit 11), which the stub unzips as they are on\n"
+    "                        the NT family under every code page\n"
     "  --icon FILE.ico       the program's icon: every image of FILE.ico, PNG\n"
     "                        images of 256 pixels included\n"
     "  --file-version A.B.C.D\n"
@@ -107,6 +121,14 @@ static const FlagOption FLAG_OPTIONS[] = {
 static bool isNumber(const std::string& text)
 {
     return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+static PackMethod parseMethod(const std::string& text)
+{
+    if (text == "store") return PACK_STORE;
+    if (text == "deflate") return PACK_DEFLATE;
+    if (text == "lzma") return PACK_LZMA;
+    throw BuildError("--method wants store, deflate or lzma, not " + text);
 }
 
 // Code pages with shift states (UTF-7, ISO-2022, HZ, ISCII) or with
@@ -222,7 +244,14 @@ static bool parseArguments(int argc, char** argv, BuildOptions& options)
         else if (takeValue(argc, argv, i, "--info", options.settings.info)) {}
         else if (takeValue(argc, argv, i, "--password", options.password)) havePassword = true;
         else if (takeValue(argc, argv, i, "--caption", options.settings.caption)) haveCaption = true;
-        else if (takeValue(argc, argv, i, "--codepage", value)) options.codePage = parseCodePage(value);
+        else if (takeValue(argc, argv, i, "--codepage", value)) {
+            options.codePage = parseCodePage(value);
+            options.namesInCodePage = true;
+        }
+        else if (takeValue(argc, argv, i, "--method", value)) {
+            options.method = parseMethod(value);
+            options.methodGiven = true;
+        }
         else if (arg.size() > 1 && arg[0] == '-') throw BuildError("unknown option " + arg + " (see mksfx --help)");
         else if (!options.input.empty()) throw BuildError("more than one INPUT: " + options.input + " and " + arg);
         else options.input = arg;

@@ -11,9 +11,9 @@ static bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-const char* unsafeNameReason(const std::string& name, const LeadBytes& leadBytes)
+const char* unsafeNameReason(const std::string& utf8Name)
 {
-    switch (entryNameFault(name.data(), unsigned(name.size()), leadBytes)) {
+    switch (utf8NameFault(utf8Name.data(), unsigned(utf8Name.size()))) {
     case NAME_SAFE: return nullptr;
     case NAME_EMPTY: return "empty name";
     case NAME_CONTROL_BYTE: return "a NUL or control byte in the name";
@@ -23,6 +23,8 @@ const char* unsafeNameReason(const std::string& name, const LeadBytes& leadBytes
     case NAME_CLIMBS: return "\"..\" component";
     case NAME_TRAILING_DOT_OR_SPACE: return "a component that ends in a dot or a space";
     case NAME_DEVICE: return "a DOS device name";
+    case NAME_LOOK_ALIKE: return "a character that Windows may turn into one of \\ / : < > \" | ? *";
+    case NAME_NOT_UNICODE: return "not valid UTF-8, or not held by the code page";
     }
     return "unknown fault";
 }
@@ -80,18 +82,24 @@ static uint16_t checkAesEntry(const ZipEntry& entry)
     return field.method;
 }
 
-void checkEntry(const ZipEntry& entry, const LeadBytes& leadBytes)
+// The name as the stub's rule sees it: as UTF-8, whatever the entry stores.
+static const std::string& utf8NameOf(const ZipEntry& entry)
+{
+    return entry.shownName.empty() ? entry.name : entry.shownName;
+}
+
+void checkEntry(const ZipEntry& entry)
 {
     if (entry.name.size() > ENTRY_NAME_MAX)
         throw refused(entry, "name is " + std::to_string(entry.name.size()) + " bytes long; at most " +
                                  std::to_string(ENTRY_NAME_MAX) + " are allowed");
-    if (const char* reason = unsafeNameReason(entry.name, leadBytes)) throw refused(entry, std::string("unsafe name: ") + reason);
+    if (const char* reason = unsafeNameReason(utf8NameOf(entry))) throw refused(entry, std::string("unsafe name: ") + reason);
     if (entry.gpFlags & (ZIP_FLAG_STRONG_ENCRYPTION | ZIP_FLAG_MASKED_HEADERS))
         throw refused(entry, "strong encryption is not supported; the stub unzips traditional zip encryption and AES");
     uint16_t method = entry.method == ZIP_METHOD_AES ? checkAesEntry(entry) : entry.method;
-    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED)
+    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED && method != ZIP_METHOD_LZMA)
         throw refused(entry, "compression method " + std::to_string(method) +
-                                 " is not supported (only 0 stored and 8 deflated)");
+                                 " is not supported (only 0 stored, 8 deflated and 14 LZMA)");
     // The stub reads the 12-byte encryption header of a file before any data,
     // and would fail at the user's end with a read error. (An AES entry's
     // salt, check value and code are checked above.)
@@ -120,11 +128,11 @@ bool holdsLargeEntries(const ZipArchive& archive)
     return false;
 }
 
-uint64_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes)
+uint64_t checkArchive(const ZipArchive& archive)
 {
     uint64_t total = 0;
     for (const ZipEntry& entry : archive.entries) {
-        checkEntry(entry, leadBytes);
+        checkEntry(entry);
         total += entry.uncompressedSize;
     }
     return total;

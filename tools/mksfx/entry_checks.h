@@ -8,14 +8,17 @@
 const unsigned ENTRY_NAME_MAX = 200;
 const uint16_t ZIP_METHOD_STORED = 0;
 const uint16_t ZIP_METHOD_DEFLATED = 8;
+const uint16_t ZIP_METHOD_LZMA = 14;
+// An LZMA entry's stream ends with the end marker.
+const uint16_t ZIP_FLAG_LZMA_END_MARKER = 0x2;
 const uint16_t ZIP_METHOD_AES = 99;
 
-// Why the stub would refuse the name (the rule both share), in words;
-// nullptr for a safe name. leadBytes: those of the target code page.
-const char* unsafeNameReason(const std::string& name, const LeadBytes& leadBytes);
+// Why the stub would refuse the name, given as UTF-8 (the rule both share),
+// in words; nullptr for a safe name.
+const char* unsafeNameReason(const std::string& utf8Name);
 
 // Throws BuildError for an entry the stub cannot process.
-void checkEntry(const ZipEntry& entry, const LeadBytes& leadBytes);
+void checkEntry(const ZipEntry& entry);
 
 // The bytes in front of an encrypted entry's data that the stub reads in one
 // piece: the traditional 12-byte header, or an AES entry's salt and check
@@ -29,7 +32,7 @@ bool holdsEncryptedEntries(const ZipArchive& archive);
 bool holdsLargeEntries(const ZipArchive& archive);
 
 // Checks every entry and returns the sum of the uncompressed sizes.
-uint64_t checkArchive(const ZipArchive& archive, const LeadBytes& leadBytes);
+uint64_t checkArchive(const ZipArchive& archive);
 
 // The name as it can be shown in a one-line message.
 std::string printableName(const std::string& name);

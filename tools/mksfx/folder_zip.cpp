@@ -2,7 +2,14 @@
 #include "build_error.h"
 #include "platform.h"
 #include "zip_writer.h"
+#include "worker_threads.h"
 #include <algorithm>
+#include <memory>
+
+// The most bytes of files packed in memory at once, besides the last file,
+// and the most files open at once.
+const uint64_t PACK_BATCH_BYTES = uint64_t(128) << 20;
+const size_t PACK_BATCH_FILES = 256;
 
 // One file or folder below the input folder.
 struct FolderFile {
@@ -78,8 +85,46 @@ static bool fixedTime(DosTime& time)
     return true;
 }
 
+// The files of one batch, open, and packed together on the workers; or one
+// file too large for memory, packed as a stream.
+struct PackBatch {
+    std::vector<std::unique_ptr<InputFile>> inputs;
+    std::vector<const InputFile*> files;
+    std::vector<PackedFile> packed;
+    std::unique_ptr<InputFile> large;
+};
+
+static std::unique_ptr<InputFile> openFolderFile(const FolderFile& file)
+{
+    auto input = std::make_unique<InputFile>();
+    openInput(*input, file.path);
+    return input;
+}
+
+// Opens the files from files[first] on into batch, up to PACK_BATCH_BYTES
+// and PACK_BATCH_FILES, or up to a file too large for memory, which makes a
+// batch of its own. Returns where the batch ends in files.
+static size_t gatherBatch(const std::vector<FolderFile>& files, size_t first, PackBatch& batch)
+{
+    uint64_t batchBytes = 0;
+    size_t end = first;
+    for (; end < files.size() && batchBytes < PACK_BATCH_BYTES && batch.files.size() < PACK_BATCH_FILES; ++end) {
+        if (files[end].isFolder) continue;
+        std::unique_ptr<InputFile> input = openFolderFile(files[end]);
+        if (input->size > PACK_IN_MEMORY_LIMIT) {
+            if (!batch.files.empty()) return end;
+            batch.large = std::move(input);
+            return end + 1;
+        }
+        batchBytes += input->size;
+        batch.files.push_back(input.get());
+        batch.inputs.push_back(std::move(input));
+    }
+    return end;
+}
+
 void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncryption encryption,
-               const std::string& password)
+               const std::string& password, PackMethod method)
 {
     std::vector<FolderFile> files;
     std::vector<OpenFolder> path;
@@ -89,13 +134,24 @@ void zipFolder(const std::string& folder, const std::string& zipPath, EntryEncry
 
     DosTime fixed;
     bool timeIsFixed = fixedTime(fixed);
+    unsigned workers = workerCount();
     std::unique_ptr<EntrySeal> seal = makeEntrySeal(encryption, password);
     ZipWriter writer;
     startZip(writer, zipPath);
-    for (const FolderFile& file : files) {
-        DosTime time = timeIsFixed ? fixed : dosTimeOf(localTimeOf(file.modified));
-        if (file.isFolder) addFolderEntry(writer, file.name, time);
-        else addFileEntry(writer, file.name, file.path, time, seal.get());
+    // The files are packed batch by batch, and written in order.
+    for (size_t first = 0; first < files.size();) {
+        PackBatch batch;
+        size_t end = gatherBatch(files, first, batch);
+        packFiles(batch.files, method, workers, batch.packed);
+        size_t packedIndex = 0;
+        for (size_t i = first; i < end; ++i) {
+            const FolderFile& file = files[i];
+            DosTime time = timeIsFixed ? fixed : dosTimeOf(localTimeOf(file.modified));
+            if (file.isFolder) addFolderEntry(writer, file.name, time);
+            else if (batch.large) addFileEntry(writer, file.name, time, streamedEntryData(*batch.large, method), seal.get());
+            else addFileEntry(writer, file.name, time, entryDataOf(batch.packed[packedIndex++]), seal.get());
+        }
+        first = end;
     }
     finishZip(writer);
 }

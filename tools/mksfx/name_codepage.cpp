@@ -2,6 +2,8 @@
 #include "build_error.h"
 #include "entry_checks.h"
 #include "platform.h"
+#include "base/utf8.h"
+#include <zlib.h>
 
 // The length of the UTF-8 sequence that starts at text[at], or 0 when the
 // bytes there are no UTF-8 sequence.
@@ -35,26 +37,12 @@ std::string utf8ToCodePage(const std::string& utf8, unsigned codePage, const std
     return converted;
 }
 
-static LeadBytes leadBytesOf(CodePageConverter& converter)
-{
-    LeadBytes leadBytes = {};
-    for (unsigned byte = 0x80; byte < 0x100; ++byte)
-        if (converter.isLeadByte((unsigned char)byte)) markLeadByte(leadBytes, (unsigned char)byte);
-    return leadBytes;
-}
-
-LeadBytes codePageLeadBytes(unsigned codePage)
-{
-    CodePageConverter converter(codePage);
-    return leadBytesOf(converter);
-}
-
 // Bytes in the code page as UTF-8, for a message; what does not convert shows as '?'.
-static std::string codePageToUtf8(const std::string& bytes, CodePageConverter& converter, const LeadBytes& leadBytes)
+static std::string codePageToUtf8(const std::string& bytes, CodePageConverter& converter)
 {
     std::string shown;
     for (size_t at = 0; at < bytes.size();) {
-        size_t length = isLeadByte(leadBytes, (unsigned char)bytes[at]) && at + 1 < bytes.size() ? 2 : 1;
+        size_t length = converter.isLeadByte((unsigned char)bytes[at]) && at + 1 < bytes.size() ? 2 : 1;
         std::string out;
         shown += converter.toUtf8(bytes.data() + at, length, out) ? out : "?";
         at += length;
@@ -80,13 +68,80 @@ std::string textToCodePage(const std::string& text, unsigned codePage, const std
     });
 }
 
+const uint16_t UNICODE_PATH_FIELD = 0x7075;
+
+static uint16_t fieldU16(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+// The UTF-8 name of Info-ZIP's Unicode Path field (0x7075, version 1) in
+// extra, when the field's CRC-32 is that of the name it stands beside.
+static bool unicodePathName(const std::vector<uint8_t>& extra, const std::string& name, std::string& utf8)
+{
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        uint16_t tag = fieldU16(extra, at), size = fieldU16(extra, at + 2);
+        if (at + 4 + size > extra.size()) return false;
+        if (tag == UNICODE_PATH_FIELD && size >= 5 && extra[at + 4] == 1) {
+            uint32_t stored = uint32_t(extra[at + 5] | extra[at + 6] << 8 | extra[at + 7] << 16) |
+                              uint32_t(extra[at + 8]) << 24;
+            uint32_t actual = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size())));
+            if (stored != actual) return false;
+            utf8.assign(reinterpret_cast<const char*>(&extra[at + 9]), size - 5);
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+// An entry without bit 11 whose 0x7075 field matches its name takes the
+// field's UTF-8 name and bit 11.
+static void takeUnicodePath(ZipEntry& entry)
+{
+    if (entry.gpFlags & ZIP_FLAG_UTF8) return;
+    std::string utf8;
+    if (unicodePathName(entry.centralExtra, entry.name, utf8) || unicodePathName(entry.localExtra, entry.name, utf8)) {
+        entry.name = utf8;
+        entry.gpFlags |= ZIP_FLAG_UTF8;
+    }
+}
+
+static bool isAscii(const std::string& text)
+{
+    for (char c : text)
+        if ((unsigned char)c >= 0x80) return false;
+    return true;
+}
+
+void keepNamesInUtf8(ZipArchive& archive, unsigned codePage, bool allUtf8)
+{
+    CodePageConverter converter(codePage);
+    for (ZipEntry& entry : archive.entries) {
+        takeUnicodePath(entry);
+        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
+            entry.shownName = codePageToUtf8(entry.name, converter);
+            continue;
+        }
+        std::vector<wchar_t> units(entry.name.size() + 1);
+        if (utf8ToUtf16(entry.name.data(), unsigned(entry.name.size()), units.data(), unsigned(units.size())) ==
+            UTF_INVALID)
+            throw BuildError("entry \"" + printableName(entry.name) + "\": not valid UTF-8");
+        entry.shownName = entry.name;
+        if (isAscii(entry.name))
+            entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
+        else
+            entry.gpFlags |= ZIP_FLAG_UTF8;
+    }
+}
+
 void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
     CodePageConverter converter(codePage);
-    LeadBytes leadBytes = leadBytesOf(converter);
     for (ZipEntry& entry : archive.entries) {
+        takeUnicodePath(entry);
         if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
-            entry.shownName = codePageToUtf8(entry.name, converter, leadBytes);
+            entry.shownName = codePageToUtf8(entry.name, converter);
             continue;
         }
         entry.shownName = entry.name;

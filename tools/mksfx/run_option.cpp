@@ -1,7 +1,6 @@
 #include "run_option.h"
 #include "build_error.h"
 #include "entry_checks.h"
-#include "name_codepage.h"
 #include "ui/run_command.h"
 
 static std::string withBackslashes(std::string path)
@@ -18,10 +17,11 @@ static std::string joinedName(const std::string& name)
     return !joined.empty() && joined[0] == '\\' ? joined.substr(1) : joined;
 }
 
+// Names are compared as the stub joins them, in UTF-8.
 static bool isFileEntry(const ZipArchive& archive, const std::string& program)
 {
     for (const ZipEntry& entry : archive.entries) {
-        std::string name = joinedName(entry.name);
+        std::string name = joinedName(entry.shownName.empty() ? entry.name : entry.shownName);
         if (name == program && !name.empty() && name.back() != '\\') return true;
     }
     return false;
@@ -40,16 +40,14 @@ static const char* faultText(ProgramFault fault)
     return "";
 }
 
-std::string storedRunCommand(const std::string& command, const char* option, const ZipArchive& archive,
-                             unsigned codePage)
+std::string storedRunCommand(const std::string& command, const char* option, const ZipArchive& archive)
 {
-    std::string converted = textToCodePage(command, codePage, option);
     RunCommand parts;
-    if (!splitRunCommand(converted.c_str(), parts))
+    if (!splitRunCommand(command.c_str(), parts))
         throw BuildError(std::string(option) + " wants \"PROGRAM [ARGUMENTS]\", PROGRAM in double quotation marks "
                          "when it holds a space; not " + printableName(command));
     std::string program = withBackslashes(std::string(parts.program, parts.programLength));
-    std::string shown = printableName(std::string(parts.program, parts.programLength));
+    std::string shown = printableName(program);
     if (ProgramFault fault = programFault(program.data(), unsigned(program.size())))
         throw BuildError(std::string(option) + ": PROGRAM \"" + shown + "\" " + faultText(fault));
     if (!isFileEntry(archive, program))

@@ -62,13 +62,15 @@ static std::string inputZipPath(const BuildOptions& options, TempPath& folderZip
     if (kind != PATH_FOLDER) {
         if (!options.password.empty())
             throw BuildError("--password encrypts a folder INPUT only; a zip file keeps the encryption it was made with");
+        if (options.methodGiven)
+            throw BuildError("--method packs a folder INPUT only; a zip file's entries go in as they are");
         return options.input;
     }
     createTempPath(folderZip, "mksfx-folder-");
     EntryEncryption encryption = options.password.empty() ? ENCRYPTION_NONE
                                  : options.zipCrypto      ? ENCRYPTION_TRADITIONAL
                                                           : ENCRYPTION_AES;
-    zipFolder(options.input, folderZip.path, encryption, options.password);
+    zipFolder(options.input, folderZip.path, encryption, options.password, options.method);
     return folderZip.path;
 }
 
@@ -79,15 +81,19 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     openInput(build.input, inputZipPath(options, build.folderZip));
     build.archive = readZipArchive(build.input);
     // A folder's names come from the file system, as UTF-8.
-    convertNamesToCodePage(build.archive, options.codePage, pathKind(options.input) == PATH_FOLDER);
-    build.totalUncompressed = checkArchive(build.archive, codePageLeadBytes(options.codePage));
+    bool allUtf8 = pathKind(options.input) == PATH_FOLDER;
+    if (options.namesInCodePage)
+        convertNamesToCodePage(build.archive, options.codePage, allUtf8);
+    else
+        keepNamesInUtf8(build.archive, options.codePage, allUtf8);
+    build.totalUncompressed = checkArchive(build.archive);
     // The programs are looked up among the names as the stub will see them.
     SfxSettings settings = options.settings;
     if (!options.runCommand.empty())
-        settings.runCommand = storedRunCommand(options.runCommand, "--run", build.archive, options.codePage);
+        settings.runCommand = storedRunCommand(options.runCommand, "--run", build.archive);
     if (!options.silentRunCommand.empty())
         settings.silentRunCommand =
-            storedRunCommand(options.silentRunCommand, "--silent-run", build.archive, options.codePage);
+            storedRunCommand(options.silentRunCommand, "--silent-run", build.archive);
     build.settingsBlock = makeSettingsBlock(settings);
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;

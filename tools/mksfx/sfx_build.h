@@ -1,5 +1,6 @@
 // Puts a self-extractor together: stub, settings block, archive.
 #pragma once
+#include "entry_packing.h"
 #include "name_codepage.h"
 #include "file_io.h"
 #include "settings_block.h"
@@ -19,9 +20,12 @@ struct BuildOptions {
     uint64_t spanSize = 0;  // bytes per disk of a spanned set; 0 for one file
     std::string password;  // encrypts a folder input when not empty
     bool zipCrypto = false;  // with a password: the traditional cipher instead of AES-256
+    PackMethod method = PACK_DEFLATE;  // how a folder's files are packed
+    bool methodGiven = false;          // --method: refused with a zip INPUT
     std::string runCommand;        // --run: checked against the archive, then stored
     std::string silentRunCommand;  // --silent-run
-    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of UTF-8 names
+    unsigned codePage = DEFAULT_CODE_PAGE;   // the Windows code page of the target systems
+    bool namesInCodePage = false;            // --codepage: every name converted to codePage
     StubIdentity identity;                   // icon, version information, manifest level
 };
 

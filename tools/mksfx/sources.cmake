@@ -15,6 +15,10 @@ set(MKSFX_SOURCES
   name_codepage.cpp
   run_option.cpp
   zip_rewrite.cpp
+  entry_packing.cpp
+  deflate_encoder.cpp
+  lzma_encoder.cpp
+  worker_count.cpp
   zip_writer.cpp
   folder_zip.cpp
   sfx_build.cpp

@@ -8,21 +8,16 @@
 #include "decode/crc32.h"
 #include "extract/aes_field.h"
 #include "extract/encryption_header.h"
-#include <zlib.h>
+#include <algorithm>
 
 // Made by and needing zip 2.0 (deflate, traditional encryption) on MS-DOS:
 // the external attributes are plain DOS attributes, free of any user or umask.
 const uint16_t ZIP_VERSION_20 = 20;
 // An AES entry needs version 5.1, where the format was defined.
 const uint16_t ZIP_VERSION_AES = 51;
+// An LZMA entry needs version 6.3.
+const uint16_t ZIP_VERSION_LZMA = 63;
 const uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
-const size_t READ_CHUNK = 1 << 16;
-const int DEFLATE_LEVEL = 9;
-const int DEFLATE_RAW_WINDOW = -15;   // negative: raw deflate, 32 KiB window
-const int DEFLATE_MEMORY_LEVEL = 8;
-// With the shifts below, above the most a deflate stream of a file can take
-// (zlib's own bound), plus the most an encryption method adds.
-const uint64_t DEFLATE_GROWTH_MARGIN = 64;
 
 // The random bytes of an encrypted entry. For tests only: BRIXEL_TEST_SEED,
 // when set, makes them follow from its text instead, so that a test can
@@ -84,6 +79,7 @@ public:
     }
 
     std::vector<uint8_t> closeEntry(ZipEntry&) override { return {}; }
+    size_t closingSize() const override { return 0; }
 
 private:
     std::string password;
@@ -91,8 +87,8 @@ private:
 
 // AES-256 in the AE-2 form: per entry a salt from the system's random
 // generator, the keys derived from it and the password, the 2-byte check
-// value, the deflated data in counter mode and the authentication code
-// behind it. AE-2 stores no CRC: the code is the entry's check.
+// value, the packed data in counter mode and the authentication code
+// behind it. AES wraps any method, LZMA included. AE-2 stores no CRC: the code is the entry's check.
 class AesSeal : public EntrySeal {
 public:
     explicit AesSeal(const std::string& password) : password(password) {}
@@ -105,7 +101,7 @@ public:
                                       uint8_t(entry.method), uint8_t(entry.method >> 8)};
         entry.gpFlags |= ZIP_FLAG_ENCRYPTED;
         entry.method = ZIP_METHOD_AES;
-        entry.versionNeeded = ZIP_VERSION_AES;
+        entry.versionNeeded = std::max(entry.versionNeeded, ZIP_VERSION_AES);
         entry.localExtra = field;
         entry.centralExtra = field;
     }
@@ -130,6 +126,8 @@ public:
         entry.crc32 = 0;
         return code;
     }
+
+    size_t closingSize() const override { return AES_AUTH_CODE_SIZE; }
 
 private:
     std::string password;
@@ -172,14 +170,6 @@ static ZipEntry newEntry(const std::string& name, DosTime time)
     return entry;
 }
 
-// The local header is written before the data's size is known, and again
-// just as long behind it: it takes the ZIP64 field from the start when the
-// data might not fit 32 bits.
-static bool mayNeedZip64(uint64_t fileSize)
-{
-    return fileSize + (fileSize >> 12) + (fileSize >> 14) + (fileSize >> 25) + DEFLATE_GROWTH_MARGIN >= ZIP64_MARK_32;
-}
-
 void startZip(ZipWriter& writer, const std::string& path)
 {
     createOutput(writer.output, path);
@@ -195,80 +185,47 @@ void addFolderEntry(ZipWriter& writer, const std::string& name, DosTime time)
     writer.entries.push_back(entry);
 }
 
-// Owns a deflate stream; ends it on every path.
-struct Deflater {
-    z_stream stream = {};
-    bool started = false;
-    ~Deflater()
-    {
-        if (started) deflateEnd(&stream);
-    }
-};
-
-// Deflates the file's bytes into the output, sealed when asked, and returns
-// the number of bytes written; entry receives the CRC and the size.
-static uint64_t writeDeflated(ZipWriter& writer, const InputFile& file, ZipEntry& entry, EntrySeal* seal)
+void addFileEntry(ZipWriter& writer, const std::string& name, DosTime time, const EntryData& data, EntrySeal* seal)
 {
-    Deflater deflater;
-    if (deflateInit2(&deflater.stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_RAW_WINDOW, DEFLATE_MEMORY_LEVEL,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
-        throw BuildError("cannot start deflate for " + file.path);
-    deflater.started = true;
-    std::vector<uint8_t> in(READ_CHUNK), out(READ_CHUNK);
-    uint64_t read = 0, written = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        size_t step = file.size - read < READ_CHUNK ? size_t(file.size - read) : READ_CHUNK;
-        if (readFileAt(file.handle, file.path, read, in.data(), step) != step)
-            throw BuildError("the file " + file.path + " became shorter while it was read");
-        read += step;
-        crc = crc32(crc, in.data(), uInt(step));
-        flush = read == file.size ? Z_FINISH : Z_NO_FLUSH;
-        deflater.stream.next_in = in.data();
-        deflater.stream.avail_in = uInt(step);
-        do {
-            deflater.stream.next_out = out.data();
-            deflater.stream.avail_out = uInt(out.size());
-            if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR) throw BuildError("deflate failed on " + file.path);
-            size_t produced = out.size() - deflater.stream.avail_out;
-            if (seal) seal->sealBytes(out.data(), produced);
-            writeBytes(writer.output, out.data(), produced);
-            written += produced;
-        } while (deflater.stream.avail_out == 0);
-    }
-    entry.crc32 = uint32_t(crc);
-    entry.uncompressedSize = file.size;
-    return written;
-}
-
-void addFileEntry(ZipWriter& writer, const std::string& name, const std::string& path, DosTime time, EntrySeal* seal)
-{
-    InputFile file;
-    openInput(file, path);
     ZipEntry entry = newEntry(name, time);
-    entry.method = ZIP_METHOD_DEFLATED;
+    entry.method = data.method;
+    if (data.method == ZIP_METHOD_LZMA) {
+        entry.versionNeeded = ZIP_VERSION_LZMA;
+        entry.gpFlags |= ZIP_FLAG_LZMA_END_MARKER;
+    }
+    entry.crc32 = data.crc32;
+    entry.uncompressedSize = data.size;
     if (seal) seal->markEntry(entry);
 
-    // The local header goes first with its sizes and CRC still zero, and is
-    // written again, just as long, once the data is behind it.
+    // The seal's opening bytes are drawn first: with the packed size they
+    // give the compressed size, which decides whether the local header takes
+    // the ZIP64 field. The header goes first with its compressed size still
+    // zero, and is written again, just as long, once the data is behind it.
+    std::vector<uint8_t> opening;
+    if (seal) opening = seal->openEntry(entry);
+    uint64_t expected = opening.size() + data.packedSize + (seal ? seal->closingSize() : 0);
+    bool zip64 = data.size >= ZIP64_MARK_32 || expected >= ZIP64_MARK_32;
     uint64_t localOffset = writer.output.written;
-    bool zip64 = mayNeedZip64(file.size);
     writeBytes(writer.output, localRecordHeader(entry, zip64));
-    uint64_t compressed = 0;
-    if (seal) {
-        std::vector<uint8_t> header = seal->openEntry(entry);
-        writeBytes(writer.output, header);
-        compressed += header.size();
-    }
-    compressed += writeDeflated(writer, file, entry, seal);
+    writeBytes(writer.output, opening);
+    uint64_t compressed = opening.size();
+    std::vector<uint8_t> sealed;
+    data.write([&](const uint8_t* bytes, size_t count) {
+        if (seal) {
+            sealed.assign(bytes, bytes + count);
+            seal->sealBytes(sealed.data(), count);
+            bytes = sealed.data();
+        }
+        writeBytes(writer.output, bytes, count);
+        compressed += count;
+    });
     if (seal) {
         std::vector<uint8_t> trailer = seal->closeEntry(entry);
         writeBytes(writer.output, trailer);
         compressed += trailer.size();
     }
+    if (compressed != expected) throw BuildError("the file for " + name + " changed while it was packed");
     entry.compressedSize = compressed;
-    if (needsZip64Sizes(entry) && !zip64) throw BuildError("internal error: " + path + " grew past its ZIP64 bound");
     rewriteBytes(writer.output, localOffset, localRecordHeader(entry, zip64));
     if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry, zip64));
     writer.localOffsets.push_back(localOffset);
