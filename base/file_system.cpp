@@ -61,8 +61,12 @@ int writeToFile(FileHandle file, const void* source, unsigned count)
 
 FilePosition seekFile(FileHandle file, FilePosition distance, SeekOrigin origin)
 {
-    DWORD position = SetFilePointer(handleOf(file), distance, 0, origin);
-    return position == INVALID_SET_FILE_POINTER ? SEEK_FAILED : static_cast<FilePosition>(position);
+    LONG high = static_cast<LONG>(distance >> 32);
+    // 0xFFFFFFFF is also the low part of a good position: the error code decides.
+    SetLastError(NO_ERROR);
+    DWORD low = SetFilePointer(handleOf(file), static_cast<LONG>(distance), &high, origin);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return SEEK_FAILED;
+    return static_cast<FilePosition>(static_cast<uint64_t>(static_cast<DWORD>(high)) << 32 | low);
 }
 
 void closeFile(FileHandle file)

@@ -11,9 +11,11 @@
 typedef int FileHandle;
 const FileHandle FILE_FAILED = -1;
 
-// A position or a distance in a file. Seeks go through SetFilePointer, which
-// takes a high part as well: a wider type needs no other interface.
-typedef int32_t FilePosition;
+// A position or a distance in a file, 64 bits wide wherever the program runs:
+// SetFilePointer takes the high part on the NT family. Windows 95, 98 and Me
+// hold no file of 4 GiB or more (FAT32), and start-up refuses a
+// self-extractor that would need one there.
+typedef int64_t FilePosition;
 const FilePosition SEEK_FAILED = -1;
 
 enum FileAccess {

@@ -55,6 +55,21 @@ const uint32_t SFX_RUN_PROGRAM = 0x1000000;
 const uint32_t SFX_CLEANUP = 0x2000000;
 // Settings string 1 holds %NAME% references to environment variables.
 const uint32_t SFX_EXPAND_FOLDER = 0x4000000;
+// The end record lies at 4 GiB or beyond, past what endRecordOffset holds:
+// endRecordOffset then gives the end record's distance from the end of the
+// file (its 22 bytes and its comment), and the ZIP64 end-of-central-directory
+// locator lies right in front of it, pointing at the ZIP64 end record.
+const uint32_t SFX_ZIP64_END = 0x8000000;
+// The entries hold more than 4 GiB - 1 bytes in all: totalUncompressed
+// counts units of 2^SFX_TOTAL_UNIT_SHIFT bytes (64 KiB), rounded up.
+const uint32_t SFX_TOTAL_IN_UNITS = 0x10000000;
+const unsigned SFX_TOTAL_UNIT_SHIFT = 16;
+// An entry holds more than 4 GiB - 1 bytes, the most a FAT32 file holds.
+const uint32_t SFX_LARGE_ENTRY = 0x20000000;
+
+// True when the flags describe a self-extractor that Windows 95, 98 and Me
+// cannot address: an archive or an entry past 4 GiB - 1.
+bool needsNtFamily(uint32_t flags);
 
 // With SFX_CRC_AFTER_HEADERS the checked range starts at e_lfanew plus the
 // PE signature, file header and PE32 optional header: the section table.

@@ -42,6 +42,7 @@ enum MessageNumber {
     MSG_HELP = 38,
     MSG_DAMAGED = 39,
     MSG_ABOUT = 43,
+    MSG_NEEDS_NT_FAMILY = 44,      // an archive or entry past 4 GiB - 1 on Windows 95, 98 or Me
     MSG_INVALID_DRIVE = 45,
     MSG_PROGRAM_NOT_WRITTEN = 46,  // an installer's program that this run did not write
     MSG_LEFT_BEHIND = 47,          // what stays of an installer's private folder

@@ -291,10 +291,10 @@ static uint32_t reachOf(const LzmaProperties& properties)
     return properties.dictionarySize < LZMA_MIN_DICTIONARY ? LZMA_MIN_DICTIONARY : properties.dictionarySize;
 }
 
-uint32_t lzmaWindowSize(const LzmaProperties& properties, uint32_t outputSize)
+uint32_t lzmaWindowSize(const LzmaProperties& properties, uint64_t outputSize)
 {
     uint32_t reach = reachOf(properties);
-    uint32_t size = outputSize < reach ? outputSize : reach;
+    uint32_t size = outputSize < reach ? uint32_t(outputSize) : reach;
     return size ? size : 1;
 }
 
@@ -319,7 +319,7 @@ struct LiteralContext {
 
 // A literal in the context of the byte before it and the position.
 static inline unsigned char decodeLiteral(RangeDecoder& decoder, const LiteralContext& literalContext,
-                                          unsigned previous, uint32_t total, bool afterMatch, unsigned matchByte)
+                                          unsigned previous, unsigned total, bool afterMatch, unsigned matchByte)
 {
     unsigned context = ((total & literalContext.positionMask) << literalContext.positionShift) +
                        (previous >> literalContext.previousShift);
@@ -344,7 +344,7 @@ static inline unsigned stateAfterLiteral(unsigned state)
     return state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
 }
 
-int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool endMarkerAnnounced)
+int decodeLzmaStream(const LzmaProperties& properties, uint64_t outputSize, bool endMarkerAnnounced)
 {
     resetModel(properties);
     RangeDecoder decoder = {0xFFFFFFFF, 0, archiveInput.cursor, archiveInput.available};
@@ -360,7 +360,7 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
                                            properties.literalContextBits, 8 - properties.literalContextBits};
     unsigned state = 0;
     uint32_t rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
-    uint32_t total = 0;
+    uint64_t total = 0;  // entries may pass 4 GiB
     unsigned previous = 0;  // the last byte put, 0 before the first
     bool atEnd = false;
     int result = LZMA_DECODE_BAD_DATA;
@@ -377,11 +377,11 @@ int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool
             // Only the end marker may follow.
             atEnd = true;
         }
-        unsigned positionState = total & positionMask;
+        unsigned positionState = unsigned(total) & positionMask;
         if (!decodeBit(decoder, &model.isMatch[state][positionState])) {
             if (atEnd) break;
             bool afterMatch = state >= LITERAL_STATES;
-            previous = decodeLiteral(decoder, literalContext, previous, total, afterMatch,
+            previous = decodeLiteral(decoder, literalContext, previous, unsigned(total), afterMatch,
                                      afterMatch ? byteBack(window, rep0) : 0);
             window.bytes[window.position++] = uint8_t(previous);
             ++total;

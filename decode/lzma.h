@@ -39,11 +39,11 @@ int readLzmaHeader(LzmaProperties* properties);
 
 // The window an entry of outputSize bytes needs: min(dictionary, size), at
 // least one byte; no valid distance reaches further back.
-uint32_t lzmaWindowSize(const LzmaProperties& properties, uint32_t outputSize);
+uint32_t lzmaWindowSize(const LzmaProperties& properties, uint64_t outputSize);
 
 // Decodes one stream of exactly outputSize bytes. Without an announced end
 // marker it ends when the size is reached; with one, or when the input holds
 // more there, an end marker must follow at exactly that point. Either way the
 // input must end with the stream. Result LZMA_DECODE_OK or LZMA_DECODE_BAD_DATA; window
 // bytes since the last hand-on are then not handed on.
-int decodeLzmaStream(const LzmaProperties& properties, uint32_t outputSize, bool endMarkerAnnounced);
+int decodeLzmaStream(const LzmaProperties& properties, uint64_t outputSize, bool endMarkerAnnounced);

@@ -14,7 +14,7 @@ struct ArchiveInput {
     const unsigned char* cursor;  // next unread byte of the entry's data handed out (memory
                                   // mode: inside the caller's block)
     int32_t available;       // unread bytes of the entry's data behind cursor
-    uint32_t remaining;      // compressed bytes of the current entry not yet read
+    uint64_t remaining;      // compressed bytes of the current entry not yet read
 };
 
 struct EntryOutput {
@@ -23,7 +23,7 @@ struct EntryOutput {
     unsigned char* cursor;   // next free byte (memory mode: of the caller's block)
     uint32_t count;          // bytes put since the last flush, 0 to IO_CHUNK_SIZE
     uint32_t crc;            // running CRC-32 register
-    uint32_t written;        // bytes written to the current output file
+    uint64_t written;        // bytes written to the current output file
     bool memoryMode;         // set only while a packed block is unpacked into memory
 };
 

@@ -1,8 +1,8 @@
 #include "aes_field.h"
+#include "local_extra.h"
 
 AesField aesField;
 
-const unsigned RECORD_HEAD_SIZE = 4;  // id and data size, two 16-bit values
 const uint16_t AES_VENDOR = 'A' | 'E' << 8;
 const unsigned STRONGEST = 3;
 
@@ -26,14 +26,7 @@ static bool parseAesRecord(const unsigned char* data, AesField* field)
 bool findAesField(const unsigned char* extra, unsigned length, AesField* field)
 {
     field->strength = 0;
-    unsigned at = 0;
-    while (length - at >= RECORD_HEAD_SIZE) {
-        uint16_t id = readLittle16(extra + at);
-        unsigned size = readLittle16(extra + at + 2);
-        at += RECORD_HEAD_SIZE;
-        if (size > length - at) return false;
-        if (id == AES_FIELD_ID && size >= AES_FIELD_SIZE) return parseAesRecord(extra + at, field);
-        at += size;
-    }
-    return false;
+    const unsigned char* data = 0;
+    unsigned size = 0;
+    return findExtraRecord(extra, length, AES_FIELD_ID, AES_FIELD_SIZE, &data, &size) && parseAesRecord(data, field);
 }

@@ -10,12 +10,12 @@ void readArchive(void* destination, unsigned count, int errorCode);
 // used up all the same).
 bool readArchiveBytes(void* destination, unsigned count);
 // Moves forward count bytes from the current position.
-void skipArchive(uint32_t count);
+void skipArchive(uint64_t count);
 // Reads count bytes of the current entry's data past ArchiveInput, as a
 // refill would: in a spanned set across a change of volume. Read error 2
 // when they do not all arrive.
 void readEntryData(void* destination, unsigned count);
 // Moves to offset from the file's start; false when the file cannot go there.
-bool seekArchive(uint32_t offset);
+bool seekArchive(uint64_t offset);
 // Forgets the bytes read ahead: the archive file was closed or replaced.
 void dropReadAhead();

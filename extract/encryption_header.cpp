@@ -10,7 +10,6 @@
 char* storedPassword;
 
 const int HEADER_READ_ERROR = 14;
-const int LOCAL_HEADER_READ_ERROR = 4;
 
 int readEncryptionHeader()
 {
@@ -33,15 +32,6 @@ bool checkEncryptionHeader(unsigned char* header)
     unsigned char expected = entryHasDescriptor ? static_cast<unsigned char>(localEntryHeader.modTime >> 8)
                                                 : static_cast<unsigned char>(localEntryHeader.crc32 >> 24);
     return header[ENCRYPTION_HEADER_SIZE - 1] == expected;
-}
-
-void readAesField(unsigned length)
-{
-    unsigned char extra[AES_FIELD_SEARCH_SIZE];
-    unsigned read = length < AES_FIELD_SEARCH_SIZE ? length : AES_FIELD_SEARCH_SIZE;
-    readArchive(extra, read, LOCAL_HEADER_READ_ERROR);
-    skipArchive(length - read);
-    findAesField(extra, read, &aesField);
 }
 
 int readAesHeader()

@@ -20,10 +20,6 @@ int readEncryptionHeader();
 // true when its last byte is the check byte of the current local header.
 bool checkEncryptionHeader(unsigned char* header);
 
-// Reads the extra field of `length` bytes behind a method 99 entry's name
-// (read error 4 when short) and fills aesField from it.
-void readAesField(unsigned length);
-
 // The AES form of readEncryptionHeader, for an entry whose aesField is
 // usable: reads the salt and the password check value, takes them and the
 // authentication code behind the data off archiveInput.remaining, and

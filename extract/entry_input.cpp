@@ -13,7 +13,7 @@
 #include "../base/bytes.h"
 #include "../base/file_system.h"
 
-const uint32_t LONGEST_RELATIVE_SEEK = 0x7FFFFFFF;
+const uint64_t LONGEST_RELATIVE_SEEK = INT64_MAX;
 const int DATA_READ_ERROR = 2;
 
 // The bytes read from the file and not yet taken: they start at readPoint
@@ -68,28 +68,30 @@ void readArchive(void* destination, unsigned count, int errorCode)
     if (!readArchiveBytes(destination, count)) readError(errorCode);
 }
 
-void skipArchive(uint32_t count)
+void skipArchive(uint64_t count)
 {
     if (count <= readAhead) {
         readPoint += count;
-        readAhead -= count;
+        readAhead -= static_cast<uint32_t>(count);
         return;
     }
     // A real jump: past everything read ahead, on from the file's position.
     count -= readAhead;
     readAhead = 0;
-    // A seek moves by a signed distance. A skip too far for it could only
-    // end beyond the end of the file anyway, and must never turn into a
-    // move backwards: it goes to the end, where the next read comes up
-    // short as after any skip past the end.
-    if (count > LONGEST_RELATIVE_SEEK) seekFile(archiveInput.file, 0, FS_FROM_END);
-    else seekFile(archiveInput.file, static_cast<FilePosition>(count), FS_FROM_CURRENT);
+    // A seek moves by a signed distance. A skip too far for it, or for the
+    // system (past 4 GiB on Windows 9x), could only end beyond the end of
+    // the file anyway, and must never turn into a move backwards: it goes to
+    // the end, where the next read comes up short as after any skip past the end.
+    if (count > LONGEST_RELATIVE_SEEK ||
+        seekFile(archiveInput.file, static_cast<FilePosition>(count), FS_FROM_CURRENT) == SEEK_FAILED)
+        seekFile(archiveInput.file, 0, FS_FROM_END);
 }
 
-bool seekArchive(uint32_t offset)
+bool seekArchive(uint64_t offset)
 {
     readAhead = 0;
-    return static_cast<uint32_t>(seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START)) == offset;
+    return seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START) ==
+           static_cast<FilePosition>(offset);
 }
 
 // Makes sure the read-ahead holds bytes of the entry's data. The file ends
@@ -115,7 +117,7 @@ uint32_t refillInput()
         archiveInput.available = 0;
         return 0;
     }
-    uint32_t got = archiveInput.remaining < readAhead ? archiveInput.remaining : readAhead;
+    uint32_t got = archiveInput.remaining < readAhead ? static_cast<uint32_t>(archiveInput.remaining) : readAhead;
     unsigned char* data = readPoint;
     readPoint += got;
     readAhead -= got;

@@ -41,7 +41,6 @@ void checkWrite(int written, unsigned expected)
 static void countProgress()
 {
     bytesDone += entryOutput.count - entryOutput.count % PROGRESS_UNIT;
-    // Subtracting keeps the test right when bytesDone wraps after 4 GiB.
     if (bytesDone - meterMark >= METER_STEP) {
         meterMark = bytesDone;
         frontEnd->showProgress();
@@ -226,7 +225,7 @@ void decodeEntry()
     uint32_t crc = ~entryOutput.crc;
     bool crcStored = !aesField.strength || aesField.version == AES_VERSION_AE1;
     bool crcWrong = crcStored && crc != localEntryHeader.crc32;
-    bool damaged = streamResult != INFLATE_OK || entryOutput.written != localEntryHeader.uncompressedSize ||
+    bool damaged = streamResult != INFLATE_OK || entryOutput.written != entrySizes.uncompressed ||
                    crcWrong || !authentic;
     // A fresh file takes the target's place only after every check passed.
     if (replacingTarget) {

@@ -5,9 +5,10 @@
 ArchiveInput archiveInput;
 EntryOutput entryOutput;
 LocalEntryHeader localEntryHeader;
+EntrySizes entrySizes;
 
-uint32_t bytesDone;
-uint32_t meterMark;
+uint64_t bytesDone;
+uint64_t meterMark;
 uint32_t filesDone;
 
 char entryName[NAME_BUFFER_SIZE];

@@ -42,9 +42,19 @@ const uint16_t METHOD_LZMA = 14;
 
 extern LocalEntryHeader localEntryHeader;
 
+// The current local entry's sizes, 64 bits wide: the header's fields, or
+// the values of its ZIP64 field (0x0001) where a field holds the mark.
+// zip64: the field is there, so a data descriptor holds 64-bit sizes.
+struct EntrySizes {
+    uint64_t compressed;
+    uint64_t uncompressed;
+    bool zip64;
+};
+extern EntrySizes entrySizes;
+
 // Progress counters, reset by the main dialog before every run.
-extern uint32_t bytesDone;   // bytes written during runs, in whole units of 2,048
-extern uint32_t meterMark;   // bytesDone at the last meter update
+extern uint64_t bytesDone;   // bytes written during runs, in whole units of 2,048
+extern uint64_t meterMark;   // bytesDone at the last meter update
 extern uint32_t filesDone;   // file entries finished
 
 extern char entryName[NAME_BUFFER_SIZE];    // name as read, then the target path

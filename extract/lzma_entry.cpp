@@ -19,7 +19,7 @@ int decodeLzmaEntry()
     LzmaProperties properties;
     int result = readLzmaHeader(&properties);
     if (result != LZMA_DECODE_OK) return result;
-    uint32_t size = localEntryHeader.uncompressedSize;
+    uint64_t size = entrySizes.uncompressed;
     // At most the entry's size: a damaged dictionary size asks for no more.
     lzmaWindow = reinterpret_cast<unsigned char*>(LocalAlloc(LMEM_FIXED, lzmaWindowSize(properties, size)));
     if (!lzmaWindow) showMessageAndUnwind(catalogueEntry(MSG_IO_ERROR));

@@ -10,6 +10,7 @@ list(APPEND PURE_SOURCES
   extract/volume_names.cpp
   extract/encryption_header.cpp
   extract/aes_field.cpp
+  extract/local_extra.cpp
 )
 list(APPEND WIN32_SOURCES
   extract/entry_input.cpp

@@ -7,6 +7,7 @@
 #include "aes_field.h"
 #include "archive_reads.h"
 #include "encryption_header.h"
+#include "local_extra.h"
 #include "entry_output.h"
 #include "entry_stream.h"
 #include "lzma_entry.h"
@@ -27,12 +28,13 @@
 
 extern volatile StubHeader stubHeader;
 
-const unsigned DATA_DESCRIPTOR_SIZE = 16;  // signature, CRC and two sizes
 const unsigned CENTRAL_RECORD_SIZE = 42;   // behind the signature
 const unsigned CENTRAL_NAME_LENGTH = 24;   // offsets inside those 42 bytes
 const unsigned CENTRAL_EXTRA_LENGTH = 26;
 const unsigned CENTRAL_COMMENT_LENGTH = 28;
 const unsigned END_RECORD_SIZE = 18;       // behind the signature
+const unsigned ZIP64_LOCATOR_REST = 16;    // behind the signature
+const int LOCAL_HEADER_READ_ERROR = 4;
 const unsigned END_COMMENT_LENGTH = 16;
 
 // A spanned set keeps its signatures and local headers whole: one that comes
@@ -99,7 +101,7 @@ static void processFolderEntry()
     createTargetFolders();
     // A folder stored as an empty deflated stream has bytes to step over;
     // other data of a folder entry stays where it is.
-    if (localEntryHeader.uncompressedSize == 0) skipArchive(localEntryHeader.compressedSize);
+    if (entrySizes.uncompressed == 0) skipArchive(entrySizes.compressed);
 }
 
 // 1 when the held password fits the encrypted entry. A method 99 entry
@@ -123,15 +125,30 @@ static void processFileEntry()
     createTargetFolders();
     bool existing = !openNewOutputFile();
     if (existing && !confirmOverwrite()) {
-        skipArchive(localEntryHeader.compressedSize);
+        skipArchive(entrySizes.compressed);
         return;
     }
-    archiveInput.remaining = localEntryHeader.compressedSize;
+    archiveInput.remaining = entrySizes.compressed;
     if (entryEncrypted && !passwordFits())
         showMessageAndUnwind(catalogueEntry(storedPassword ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
     // An AES entry is kept only once its code holds: a new target too gets its data in a fresh file.
     if (existing || aesField.strength) openReplacementFile();
     decodeEntry();
+}
+
+// The extra field, read as far as the AES and ZIP64 fields are looked for:
+// it sets aesField (a method 99 entry that is encrypted) and entrySizes.
+static void readLocalExtraField()
+{
+    unsigned length = localEntryHeader.extraLength;
+    unsigned char extra[AES_FIELD_SEARCH_SIZE];
+    unsigned read = length < AES_FIELD_SEARCH_SIZE ? length : AES_FIELD_SEARCH_SIZE;
+    readArchive(extra, read, LOCAL_HEADER_READ_ERROR);
+    skipArchive(length - read);
+    aesField.strength = 0;
+    if (localEntryHeader.method == METHOD_AES && entryEncrypted) findAesField(extra, read, &aesField);
+    if (!takeEntrySizes(localEntryHeader, extra, read, &entrySizes))
+        showMessageAndUnwind(catalogueEntry(MSG_INVALID_HEADER));
 }
 
 static void processLocalEntry()
@@ -140,16 +157,13 @@ static void processLocalEntry()
     entryEncrypted = (localEntryHeader.gpFlags & GP_ENCRYPTED) != 0;
     entryHasDescriptor = (localEntryHeader.gpFlags & GP_DATA_DESCRIPTOR) != 0;
     readEntryName(localEntryHeader.nameLength);
-    // Only an AES entry has anything the stub needs in its extra field.
-    aesField.strength = 0;
-    if (localEntryHeader.method == METHOD_AES && entryEncrypted) readAesField(localEntryHeader.extraLength);
-    else skipArchive(localEntryHeader.extraLength);
+    readLocalExtraField();
     lstrcpynA(currentName, entryName, NAME_BUFFER_SIZE);
     takeEntryName();
     // A safe name is not empty.
     if (isPathSeparator(entryName[lstrlenA(entryName) - 1])) processFolderEntry();
     else processFileEntry();
-    if (entryHasDescriptor) skipArchive(DATA_DESCRIPTOR_SIZE);
+    if (entryHasDescriptor) skipArchive(entrySizes.zip64 ? ZIP64_DATA_DESCRIPTOR_SIZE : DATA_DESCRIPTOR_SIZE);
 }
 
 static void skipCentralRecord()
@@ -159,6 +173,16 @@ static void skipCentralRecord()
     readEntryName(readLittle16(record + CENTRAL_NAME_LENGTH));
     skipArchive(readLittle16(record + CENTRAL_EXTRA_LENGTH));
     skipArchive(readLittle16(record + CENTRAL_COMMENT_LENGTH));
+}
+
+// The ZIP64 end record gives the size of what follows its size field.
+static void skipZip64EndRecord()
+{
+    unsigned char size[8];
+    readArchive(size, sizeof size, 7);
+    uint64_t rest = 0;
+    for (unsigned i = sizeof size; i-- > 0;) rest = rest << 8 | size[i];
+    skipArchive(rest);
 }
 
 static void readEndRecord()
@@ -180,6 +204,10 @@ static void walkArchive()
         } else if (isSignature(signature, SIGNATURE_CENTRAL)) {
             if (spannedArchive) return;
             skipCentralRecord();
+        } else if (isSignature(signature, SIGNATURE_ZIP64_END) && !spannedArchive) {
+            skipZip64EndRecord();
+        } else if (isSignature(signature, SIGNATURE_ZIP64_LOCATOR) && !spannedArchive) {
+            skipArchive(ZIP64_LOCATOR_REST);
         } else if (isSignature(signature, SIGNATURE_END_RECORD)) {
             readEndRecord();
             return;

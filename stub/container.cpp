@@ -23,6 +23,14 @@ void openOwnFile()
     }
 }
 
+// Reads count bytes at position of the archive file; false when they are not all there.
+static bool readOwnFileAt(uint64_t position, void* bytes, unsigned count)
+{
+    return seekFile(archiveInput.file, static_cast<FilePosition>(position), FS_FROM_START) ==
+               static_cast<FilePosition>(position) &&
+           readFromFile(archiveInput.file, bytes, count) == static_cast<int>(count);
+}
+
 // Position of the magic in block[0..length), or length when it is absent.
 static uint32_t findMagic(const unsigned char* block, uint32_t length)
 {
@@ -40,8 +48,7 @@ void verifyStubChecksum(uint32_t length, uint32_t expected)
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     unsigned char* block = handle ? static_cast<unsigned char*>(GlobalLock(handle)) : 0;
     if (!block) reportHeaderCorrupt();
-    if (seekFile(archiveInput.file, 0, FS_FROM_START) != 0 || length == 0) reportHeaderCorrupt();
-    if (readFromFile(archiveInput.file, block, length) != static_cast<int>(length)) reportHeaderCorrupt();
+    if (length == 0 || !readOwnFileAt(0, block, length)) reportHeaderCorrupt();
 
     uint32_t magicAt = findMagic(block, length);
     if (magicAt == length) reportHeaderCorrupt();
@@ -81,10 +88,7 @@ void readSettingsBlock()
     if (spannedArchive) switchToDisk(1, true);
 
     static char block[SETTINGS_BLOCK_MAX];
-    if (seekFile(archiveInput.file, static_cast<FilePosition>(settingsOffset), FS_FROM_START) !=
-        static_cast<FilePosition>(settingsOffset))
-        reportHeaderCorrupt();
-    if (readFromFile(archiveInput.file, block, length) != static_cast<int>(length)) reportHeaderCorrupt();
+    if (!readOwnFileAt(settingsOffset, block, length)) reportHeaderCorrupt();
 
     char* message = reinterpret_cast<char*>(LocalAlloc(LMEM_ZEROINIT, STARTUP_TEXT_SIZE));
     if (!message) reportHeaderCorrupt();
@@ -95,14 +99,36 @@ void readSettingsBlock()
     }
 }
 
+const unsigned ZIP64_LOCATOR_SIZE = 20;
+const unsigned LOCATOR_OFFSET_FIELD = 8;  // where the locator holds the ZIP64 end record's offset
+
+// With SFX_ZIP64_END: endRecordOffset gives the end record's distance from
+// the end of the file, and the ZIP64 locator right in front of the record
+// must point at a ZIP64 end record. Where the end record lies; 0 when the
+// records are not there.
+static uint64_t findZip64EndRecord()
+{
+    FilePosition size = seekFile(archiveInput.file, 0, FS_FROM_END);
+    uint32_t distance = stubHeader.endRecordOffset;
+    if (size == SEEK_FAILED || size < static_cast<FilePosition>(distance) + ZIP64_LOCATOR_SIZE) return 0;
+    uint64_t endRecord = static_cast<uint64_t>(size) - distance;
+    unsigned char locator[ZIP64_LOCATOR_SIZE];
+    unsigned char signature[SIGNATURE_SIZE];
+    if (!readOwnFileAt(endRecord - ZIP64_LOCATOR_SIZE, locator, ZIP64_LOCATOR_SIZE) ||
+        !isSignature(locator, SIGNATURE_ZIP64_LOCATOR))
+        return 0;
+    uint64_t zip64End = 0;
+    copyBytes(&zip64End, locator + LOCATOR_OFFSET_FIELD, sizeof zip64End);
+    if (!readOwnFileAt(zip64End, signature, SIGNATURE_SIZE) || !isSignature(signature, SIGNATURE_ZIP64_END)) return 0;
+    return endRecord;
+}
+
 void verifyEndRecord()
 {
-    uint32_t offset = stubHeader.endRecordOffset;
+    uint64_t offset = stubHeader.endRecordOffset;
+    if (stubHeader.flags & SFX_ZIP64_END) offset = findZip64EndRecord();
     unsigned char bytes[SIGNATURE_SIZE];
-    if (seekFile(archiveInput.file, static_cast<FilePosition>(offset), FS_FROM_START) !=
-            static_cast<FilePosition>(offset) ||
-        readFromFile(archiveInput.file, bytes, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
-        !isSignature(bytes, SIGNATURE_END_RECORD))
+    if (offset == 0 || !readOwnFileAt(offset, bytes, SIGNATURE_SIZE) || !isSignature(bytes, SIGNATURE_END_RECORD))
         showMessageAndUnwind(catalogueEntry(MSG_DAMAGED));
 }
 

@@ -29,6 +29,7 @@ extern volatile StubHeader stubHeader;
 
 static HMODULE shell32;
 static DWORD windowsVersion;
+const DWORD WINDOWS_9X_BIT = 0x80000000;  // set by GetVersion on Windows 95, 98 and Me
 
 // A self-extractor usually runs from a downloads folder, where a planted DLL
 // can sit beside it. Where the system offers it, DLLs are searched for in the
@@ -156,6 +157,10 @@ static void setUpArchive()
     // Its prompts need the catalogue's texts.
     if (spannedArchive) switchToDisk(1, true);
     readSettingsBlock();
+    // Windows 95, 98 and Me address no file past 4 GiB - 1: refused before
+    // anything is written, where the records past 4 GiB could not be read.
+    if ((windowsVersion & WINDOWS_9X_BIT) && needsNtFamily(stubHeader.flags))
+        showMessageAndUnwind(catalogueEntry(MSG_NEEDS_NT_FAMILY));
     if (spannedArchive) return;
     if (stubHeader.endRecordOffset != 0) verifyEndRecord();
 }
@@ -164,7 +169,7 @@ static void setUpArchive()
 static bool checkWindowsVersion()
 {
     unsigned major = windowsVersion & 0xFF;
-    if (windowsVersion & 0x80000000) {
+    if (windowsVersion & WINDOWS_9X_BIT) {
         if (major < 4) {
             reportFailure(0, catalogueEntry(MSG_WINDOWS_TOO_OLD), MB_OK);
             return false;

@@ -38,7 +38,7 @@ static void showMeterProgress()
 {
     findRunItems();
     if (meterVisible)
-        SendMessageA(meterItem, MM_SETPOS, progressPercent(bytesDone, stubHeader.totalUncompressed), 0);
+        SendMessageA(meterItem, MM_SETPOS, progressPercent(bytesDone, headerTotal(stubHeader.totalUncompressed, stubHeader.flags)), 0);
     else
         UpdateWindow(mainDialog);
 }

@@ -23,6 +23,7 @@
 #include "../base/recovery.h"
 #include "../base/program_handles.h"
 #include "../base/stub_header.h"
+#include "../extract/progress.h"
 
 extern volatile StubHeader stubHeader;
 
@@ -319,7 +320,7 @@ static INT_PTR onTimer(HWND dialog, WPARAM id)
     if (id != METER_TIMER_ID || GetLastActivePopup(dialog) != dialog) return FALSE;
     stopMeterTimer(dialog);
     HWND meter = GetDlgItem(dialog, ID_METER);
-    if (meter && runActive && meterShowsAfterGrace(bytesDone, stubHeader.totalUncompressed))
+    if (meter && runActive && meterShowsAfterGrace(bytesDone, headerTotal(stubHeader.totalUncompressed, stubHeader.flags)))
         showMeter(dialog, meter);
     return FALSE;
 }

@@ -4,12 +4,12 @@
 bool meterWaitsForTimer(uint32_t endRecordOffset, uint32_t flags)
 {
     return static_cast<int32_t>(endRecordOffset) < static_cast<int32_t>(METER_THRESHOLD) &&
-           !(flags & SFX_SPANNED);
+           !(flags & (SFX_SPANNED | SFX_ZIP64_END));
 }
 
-bool meterShowsAfterGrace(uint32_t bytesDone, uint32_t totalUncompressed)
+bool meterShowsAfterGrace(uint64_t bytesDone, uint64_t total)
 {
-    return bytesDone < totalUncompressed / 3;
+    return bytesDone < total / 3;
 }
 
 int meterSplitPoint(int width, uint16_t position, uint16_t range)

@@ -8,12 +8,14 @@ const unsigned METER_DEFAULT_RANGE = 100;
 const unsigned METER_POINT_SIZE = 6;
 
 // True when the run waits for the meter timer before it decides: a normal
-// archive whose end record lies below METER_THRESHOLD (compared as signed).
+// archive whose end record lies below METER_THRESHOLD (compared as signed;
+// with SFX_ZIP64_END the archive is past 4 GiB and never waits).
 // Otherwise the meter shows from the start of the run.
 bool meterWaitsForTimer(uint32_t endRecordOffset, uint32_t flags);
 
 // True when, at the timer tick, the run is still under a third done.
-bool meterShowsAfterGrace(uint32_t bytesDone, uint32_t totalUncompressed);
+// Both in bytes.
+bool meterShowsAfterGrace(uint64_t bytesDone, uint64_t total);
 
 // The x where the done part ends: width × position / range, truncating.
 // Range 0 paints as empty; a position past the range fills the whole bar.

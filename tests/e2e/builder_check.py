@@ -43,6 +43,8 @@ CASES = [
     ("python-deflated", "python-deflated.zip",
      ["--caption", "Brixel test", "--caption-title", "--info", "Made by the builder check"], None),
     ("python-stream", "python-stream.zip", ["--auto", "--crc-after-headers"], None),
+    ("python-zip64-stream", "python-zip64-stream.zip", [], None),
+    ("infozip-pipe", "infozip-pipe.zip", [], None),
     ("7zip", "7zip.zip", [], None),
     ("bsdtar", "bsdtar.zip", ["--auto"], None),
     ("folder", "src", ["--crc-after-headers", "--caption", ""], None),

@@ -8,15 +8,17 @@ the seed (printed first; a random one when none is given) and its number:
 byte flips and random values in local and central header fields, in the
 deflate and LZMA data, in the settings block, in the StubHeader and in the
 translated catalogues of a German self-extractor (with stubCrc recomputed, so
-that the run gets past the checksum), truncations at random points, and
-entries grafted from another archive; some cases take two damages. The good
-ones are made by the builder from archives of Info-ZIP zip and python zipfile
-(stored and deflated, one of them with UTF-8 names, bit 11, and one of them
-in German too), of LZMA zips of python zipfile (with the end marker) and
-7-Zip (without it), and from a folder: with AES entries (--password, answered
-by the driver) and --run, and as an installer that runs its program and
-cleans up (--run --cleanup, whose
-private folder must be gone afterwards, as writes outside show). The
+that the run gets past the checksum), truncations at random points, entries
+grafted from another archive, and the 64-bit sizes of ZIP64 local fields;
+some cases take two damages. The good ones are made by the builder from
+archives of Info-ZIP zip and python zipfile (stored and deflated, one of them
+with UTF-8 names, bit 11, and one of them in German too), of LZMA zips of
+python zipfile (with the end marker) and 7-Zip (without it), and from a
+folder: with AES entries (--password, answered by the driver) and --run, and
+as an installer that runs its program and cleans up (--run --cleanup, whose
+private folder must be gone afterwards, as writes outside show); and one is
+a python zip whose every local header holds its sizes in a ZIP64 field, put
+behind the stub as it is (the builder would write plain headers). The
 builder's salts follow from BRIXEL_TEST_SEED, so every case is the same on
 every run.
 
@@ -117,6 +119,24 @@ class Good:
         self.header_at, self.header = read_header(self.data)
         self.locals, self.centrals = record_positions(self.data, self.header["archiveOffset"])
         self.languages = language_resource(self.data)
+        self.zip64_fields = [field for field in (zip64_field(self.data, at) for at, _, _ in self.locals) if field]
+
+
+ZIP64_MARK = 0xFFFFFFFF
+
+
+def zip64_field(data, at):
+    """Where the values of the local record's ZIP64 field lie, and how many
+    there are; None without one."""
+    name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
+    extra = at + 30 + name_length
+    end = extra + extra_length
+    while extra + 4 <= end:
+        field_id, size = struct.unpack_from("<HH", data, extra)
+        if field_id == 1:
+            return extra + 4, size // 8
+        extra += 4 + size
+    return None
 
 
 def record_positions(data, start):
@@ -125,7 +145,10 @@ def record_positions(data, start):
     locals_, centrals = [], []
     at = start
     while data[at:at + 4] == b"PK\x03\x04":
-        csize, _, name_length, extra_length = struct.unpack_from("<IIHH", data, at + 18)
+        csize, usize, name_length, extra_length = struct.unpack_from("<IIHH", data, at + 18)
+        if csize == ZIP64_MARK:
+            values, _ = zip64_field(data, at)
+            csize = struct.unpack_from("<Q", data, values + (8 if usize == ZIP64_MARK else 0))[0]
         body = at + 30 + name_length + extra_length
         locals_.append((at, body, body + csize))
         at = body + csize
@@ -156,6 +179,13 @@ def make_goods(base):
     with zipfile.ZipFile(zips["python"], "w") as z:
         for i, name in enumerate(GOOD_NAMES):
             z.write(os.path.join(tree, name), name, zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED)
+    zip64 = os.path.join(base, "python-zip64.zip")
+    with zipfile.ZipFile(zip64, "w") as z:
+        for i, name in enumerate(GOOD_NAMES):
+            info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+            info.compress_type = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED
+            with open(os.path.join(tree, name), "rb") as f, z.open(info, "w", force_zip64=True) as entry:
+                entry.write(f.read())
     with zipfile.ZipFile(zips["python-lzma"], "w", zipfile.ZIP_LZMA) as z:
         for name in GOOD_NAMES:
             z.write(os.path.join(tree, name), name)
@@ -167,9 +197,14 @@ def make_goods(base):
     goods = []
     builds = [(name, archive, []) for name, archive in zips.items()]
     builds.append(("python-de", zips["python"], ["--language", "de"]))
+    builds.append(("python-zip64", zip64, None))
     for name, archive, options in builds:
         # Existing files are replaced without a question that the driver would cancel.
-        exe = make_sfx(archive, os.path.join(base, name + ".exe"), "--overwrite", *options)
+        exe = os.path.join(base, name + ".exe")
+        if options is None:
+            raw_sfx(archive, exe, "--flags", "0x802")
+        else:
+            make_sfx(archive, exe, "--overwrite", *options)
         reference_dir = os.path.join(base, "ref-" + name)
         if "lzma" in name:
             # Info-ZIP unzip reads no LZMA: the tree the LZMA zips hold all of is their reference.
@@ -212,7 +247,7 @@ CENTRAL_FIELDS = [("signature", 0, 4), ("gpFlags", 8, 2), ("method", 10, 2), ("c
                   ("localOffset", 42, 4), ("name", 46, 1)]
 STUB_FIELDS = ["archiveOffset", "settingsOffset", "endRecordOffset", "totalUncompressed", "flags",
                "completeMark", "entryPointRva"]
-FIELD_FORMAT = {1: "<B", 2: "<H", 4: "<I"}
+FIELD_FORMAT = {1: "<B", 2: "<H", 4: "<I", 8: "<Q"}
 LANGUAGE_RECORD_SIZE = 24 + 4 * 53  # a LanguageRecord: ids, sizes, offsets, the index
 
 
@@ -349,9 +384,20 @@ def damage_graft(rng, data, good, donors):
     return "graft of %d bytes %s local %d" % (len(graft), "over" if replace else "before", index)
 
 
+def damage_zip64_field(rng, data, good, donors):
+    """One of the 64-bit sizes of a ZIP64 local field; a good without such
+    fields takes a local header damage instead."""
+    if not good.zip64_fields:
+        return damage_local(rng, data, good, donors)
+    values, count = rng.choice(good.zip64_fields)
+    index = rng.randrange(count)
+    return "ZIP64 field value %d: %s" % (index, set_field(data, values + 8 * index, 8, rng))
+
+
 # Damages that keep every record where it was, so that a second one can
 # follow; a truncation or a graft moves records and comes alone.
-IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header, damage_languages]
+IN_PLACE = [damage_local, damage_central, damage_entry_data, damage_settings, damage_stub_header, damage_languages,
+            damage_zip64_field]
 DAMAGES = IN_PLACE + [damage_truncation, damage_graft]
 
 
@@ -596,7 +642,7 @@ def load_helpers():
     helpers = {}
     for module, names in ((wine_harness, ["start", "run", "bin_path", "win_path", "split_line", "drive_files",
                                           "tree_listing", "changed_files", "WineTimeout"]),
-                          (extract_support, ["make_sfx", "unzip_reference", "files_under"]),
+                          (extract_support, ["make_sfx", "raw_sfx", "unzip_reference", "files_under"]),
                           (sfx_layout, ["read_header", "read_pe", "align", "stub_crc", "language_resource",
                                          "HEADER_FIELDS", "SFX_CRC_AFTER_HEADERS"])):
         helpers.update({name: getattr(module, name) for name in names})

@@ -26,6 +26,8 @@ ARCHIVES = {
     "python-stored.zip": "python zipfile, stored",
     "python-deflated.zip": "python zipfile, deflated",
     "python-stream.zip": "python zipfile on a non-seekable stream: data descriptors",
+    "python-zip64-stream.zip": "python zipfile, ZIP64 local fields and 24-byte descriptors on a stream",
+    "infozip-pipe.zip": "Info-ZIP writing to a pipe",
     "7zip.zip": "7-Zip",
     "bsdtar.zip": "bsdtar",
 }

@@ -170,7 +170,7 @@ TEST_F(CatalogueTest, FitsItsBlockAndTheTemplateCopy)
 TEST_F(CatalogueTest, EveryTextIsTerminatedAndOnlyUsedNumbersHoldText)
 {
     const std::vector<unsigned> used = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 21, 22, 27,
-                                        28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 43, 45, 46, 47, 48, 49, 50, 51};
+                                        28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 43, 44, 45, 46, 47, 48, 49, 50, 51};
     for (unsigned number = 0; number < MSG_MAIN_TEMPLATE; ++number) {
         size_t length = strnlen(catalogueEntry(number), CATALOGUE_BUFFER_SIZE);
         EXPECT_EQ(catalogueIndex[number] + length + 1, catalogueIndex[number + 1])

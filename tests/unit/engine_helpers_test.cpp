@@ -7,13 +7,14 @@
 #include "extract/progress.h"
 #include "extract/bounded_text.h"
 
-TEST(Signatures, BuildAssemblesTheFiveZipSignatures)
+TEST(Signatures, BuildAssemblesTheZipSignatures)
 {
     buildSignatures();
     // The slots must match what zip writers put in front of each record.
     const struct { ZipSignature slot; unsigned char third, fourth; } expected[] = {
         {SIGNATURE_DESCRIPTOR, 7, 8}, {SIGNATURE_SINGLE_VOLUME, '0', '0'}, {SIGNATURE_END_RECORD, 5, 6},
-        {SIGNATURE_CENTRAL, 1, 2},    {SIGNATURE_LOCAL, 3, 4},
+        {SIGNATURE_CENTRAL, 1, 2},    {SIGNATURE_LOCAL, 3, 4},          {SIGNATURE_ZIP64_END, 6, 6},
+        {SIGNATURE_ZIP64_LOCATOR, 6, 7},
     };
     for (const auto& e : expected) {
         const unsigned char bytes[4] = {'P', 'K', e.third, e.fourth};
@@ -21,7 +22,7 @@ TEST(Signatures, BuildAssemblesTheFiveZipSignatures)
     }
 }
 
-struct PercentCase { uint32_t done, total, percent; const char* why; };
+struct PercentCase { uint64_t done, total; uint32_t percent; const char* why; };
 
 TEST(ProgressPercent, NeverOverflowsNorDividesByZero)
 {
@@ -35,6 +36,8 @@ TEST(ProgressPercent, NeverOverflowsNorDividesByZero)
         {0xFFFFFFFFu, 0xFFFFFFFFu, 100, "largest values"},
         {65536, 0, 100, "no total in the header"},
         {3000, 1000, 100, "more output than the header promised"},
+        {uint64_t(5) << 32, uint64_t(10) << 32, 50, "past 4 GiB"},
+        {(uint64_t(10) << 32) - 1, uint64_t(10) << 32, 99, "past 4 GiB, truncated"},
     };
     for (const auto& c : cases) EXPECT_EQ(progressPercent(c.done, c.total), c.percent) << c.why;
 }

@@ -18,6 +18,7 @@ TEST(MeterRules, SmallNormalArchivesWaitForTheTimer)
         {METER_THRESHOLD + 1, SFX_OVERWRITE, false, "other flags do not matter"},
         {100, SFX_SPANNED, false, "spanned sets show at once, however small"},
         {0x80000000u, 0, true, "the comparison is signed: offsets of 2 GiB and more count as small"},
+        {22, SFX_ZIP64_END, false, "an end record past 4 GiB shows at once: the field holds its distance"},
     };
     for (const TimerCase& c : cases)
         EXPECT_EQ(meterWaitsForTimer(c.endRecordOffset, c.flags), c.waits) << c.why;
@@ -26,7 +27,7 @@ TEST(MeterRules, SmallNormalArchivesWaitForTheTimer)
 TEST(MeterRules, GracePeriodShowsTheMeterOnlyUnderAThirdDone)
 {
     const struct {
-        uint32_t done, total;
+        uint64_t done, total;
         bool shows;
     } cases[] = {
         {0, 3, true},      // a third of 3 is 1
@@ -36,6 +37,8 @@ TEST(MeterRules, GracePeriodShowsTheMeterOnlyUnderAThirdDone)
         {0, 2, false},     // a third of 2 truncates to 0: never shown
         {0, 0, false},
         {0x55555554u, 0xFFFFFFFFu, true},  // unsigned: no overflow at the top
+        {uint64_t(2) << 32, uint64_t(9) << 32, true},   // past 4 GiB: counted in 64 bits
+        {uint64_t(3) << 32, uint64_t(9) << 32, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(meterShowsAfterGrace(c.done, c.total), c.shows) << c.done << " of " << c.total;

@@ -11,6 +11,7 @@
 #include "tools/mksfx/command_line.h"
 #include "tools/mksfx/entry_checks.h"
 #include "tools/mksfx/le_bytes.h"
+#include "tools/mksfx/sfx_build.h"
 #include "tools/mksfx/stub_image.h"
 #include "tools/mksfx/zip_reader.h"
 #include "ui/run_command.h"
@@ -248,8 +249,10 @@ std::string repeated(const std::string& text, int times)
 }
 
 const Refusal REFUSALS[] = {
-    {"ZIP64 sizes in the central directory", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD, "ZIP64"},
-    {"ZIP64 end record locator", ZIP64_END, {named("a")}, {}, STUB_GOOD, "ZIP64"},
+    {"a size marked for ZIP64 without the ZIP64 field", ZIP_INPUT, {withSize("big", 0xFFFFFFFF)}, {}, STUB_GOOD,
+     "the ZIP64 extra field of \"big\" lacks the values its record marks"},
+    {"a ZIP64 locator pointing at no ZIP64 end record", ZIP64_END, {named("a")}, {}, STUB_GOOD,
+     "the ZIP64 end of central directory record is missing"},
     {"name of 201 bytes", ZIP_INPUT, {named(LONG_201)}, {}, STUB_GOOD, "201 bytes long"},
     {"method 12 (bzip2)", ZIP_INPUT, {withMethod(12)}, {}, STUB_GOOD, "method 12"},
     {"method 9 (deflate64)", ZIP_INPUT, {withMethod(9)}, {}, STUB_GOOD, "method 9"},
@@ -276,7 +279,6 @@ const Refusal REFUSALS[] = {
      STUB_GOOD, "--password: code page 1252 cannot hold the character \"\xce\xb1\""},
     {"encrypted entry too short for its encryption header", ZIP_INPUT, {withMethod(0, ZIP_FLAG_ENCRYPTED)}, {},
      STUB_GOOD, "entry \"file.bin\": encrypted, but its 3 bytes of data cannot hold the 12-byte encryption header"},
-    {"total over 4 GiB", ZIP_INPUT, {withSize("a", 0x80000000u), withSize("b", 0x80000000u)}, {}, STUB_GOOD, "4 GiB"},
     {"parent component", ZIP_INPUT, {named("a/../../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"parent with trailing dots", ZIP_INPUT, {named("a/.../x")}, {}, STUB_GOOD, "\"..\" component"},
     {"drive letter", ZIP_INPUT, {named("C:/x")}, {}, STUB_GOOD, "drive letter"},
@@ -498,6 +500,59 @@ TEST_F(Mksfx, BuildsACraftedZipAsTheStubReadsIt)
     EXPECT_EQ(readU32(section + 16), sfx.size() - settingsOffset);
     EXPECT_EQ(readU16(&sfx[0x80 + 6]), 2);
 }
+
+struct HeaderValues {
+    const char* why;
+    uint64_t archiveSize;
+    uint64_t endRecordInArchive;
+    uint64_t total;
+    uint32_t flags;          // the flags the builder adds
+    uint32_t endRecordField;
+    uint32_t totalField;
+    bool sectionCoversArchive;
+};
+
+const uint64_t GIB = uint64_t(1) << 30;
+const uint32_t PREFIX_SIZE = 0x1000 + 5;  // the crafted stub's page, then five empty strings
+
+const HeaderValues HEADER_VALUES[] = {
+    {"values that fit keep their meaning", 1000, 900, 5000, 0, PREFIX_SIZE + 900, 5000, true},
+    {"a total of 4 GiB - 1 still counts bytes", 1000, 900, 0xFFFFFFFF, 0, PREFIX_SIZE + 900, 0xFFFFFFFF, true},
+    {"a total of 4 GiB counts 64 KiB units", 1000, 900, 4 * GIB, SFX_TOTAL_IN_UNITS, PREFIX_SIZE + 900, 0x10000,
+     true},
+    {"a total one byte past a unit is rounded up", 1000, 900, 5 * GIB + 1, SFX_TOTAL_IN_UNITS, PREFIX_SIZE + 900,
+     0x14001, true},
+    {"an archive too large to map with the image stays outside the section", 3 * GIB, 3 * GIB - 30, 3 * GIB, 0,
+     uint32_t(PREFIX_SIZE + 3 * GIB - 30), uint32_t(3 * GIB), false},
+    {"an end record past 4 GiB: its distance from the end", 5 * GIB, 5 * GIB - 30, 6 * GIB,
+     SFX_ZIP64_END | SFX_TOTAL_IN_UNITS, 30, 6 * 0x4000, false},
+};
+
+class MksfxHeaderValues : public Mksfx, public ::testing::WithParamInterface<HeaderValues> {};
+
+TEST_P(MksfxHeaderValues, FitTheirFieldsOrSayWhereTheyAre)
+{
+    const HeaderValues& row = GetParam();
+    fs::path stubPath = dir / "stub.exe";
+    writeFile(stubPath, makeStub(STUB_GOOD));
+    StubImage stub;
+    loadStub(stub, stubPath.string());
+    std::vector<uint8_t> prefix = makeSfxPrefix(stub, std::vector<uint8_t>(5, 0), row.archiveSize,
+                                                row.endRecordInArchive, row.total, SFX_AUTO_UNZIP);
+    uint32_t header = 0x200;
+    EXPECT_EQ(readHeaderU32(prefix, header, STUB_OFFSET_FLAGS), SFX_AUTO_UNZIP | row.flags);
+    EXPECT_EQ(readHeaderU32(prefix, header, STUB_OFFSET_END_RECORD), row.endRecordField);
+    EXPECT_EQ(readHeaderU32(prefix, header, STUB_OFFSET_TOTAL), row.totalField);
+    EXPECT_EQ(readHeaderU32(prefix, header, STUB_OFFSET_ARCHIVE), PREFIX_SIZE);
+    EXPECT_EQ(readHeaderU32(prefix, header, STUB_OFFSET_STUB_CRC), computeStubCrc(prefix, PREFIX_SIZE));
+    const uint8_t* section = &prefix[0x80 + 248 + 40];
+    EXPECT_EQ(readU32(section + 16), row.sectionCoversArchive ? uint32_t(5 + row.archiveSize) : 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MksfxHeaderValues, ::testing::ValuesIn(HEADER_VALUES),
+                         [](const ::testing::TestParamInfo<HeaderValues>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
 
 // LZMA entries (method 14), plain and under AES, pass into the self-extractor
 // as they are: the stub unzips them.

@@ -7,7 +7,7 @@
 
 namespace {
 
-ZipEntry storedEntry(const std::string& name, uint32_t size, uint64_t dataOffset)
+ZipEntry storedEntry(const std::string& name, uint64_t size, uint64_t dataOffset)
 {
     ZipEntry entry;
     entry.name = name;
@@ -16,7 +16,7 @@ ZipEntry storedEntry(const std::string& name, uint32_t size, uint64_t dataOffset
     return entry;
 }
 
-ZipArchive archiveOf(const std::vector<uint32_t>& sizes)
+ZipArchive archiveOf(const std::vector<uint64_t>& sizes)
 {
     ZipArchive archive;
     uint64_t offset = 1000;
@@ -42,10 +42,12 @@ std::vector<uint64_t> noSignatures(uint64_t, uint64_t)
 TEST(SpanLayout, VolumesKeepRecordsWholeAndEndDataWhereTheWalkFindsTheNextRecord)
 {
     const struct {
-        std::vector<uint32_t> sizes;
+        std::vector<uint64_t> sizes;
         uint64_t firstCapacity, capacity;
         const char* why;
     } cases[] = {
+        {{3ull << 30, 3ull << 30, 100}, 2ull << 30, 0xFFFFFFFEull, "a set whose total passes 4 GiB, each disk under it"},
+        {{5ull << 30, 100}, 1ull << 30, 3ull << 30, "an entry of 5 GiB (ZIP64 sizes) over three disks"},
         {{5000, 7, 3000}, 900, 1000, "data over several disks, tails of every length"},
         {{997, 998, 999, 1001}, 1003, 1003, "a disk size that is no multiple of four"},
         {{64, 1}, 4 + 32 + 64, 200, "disk 1 ends exactly after the first entry"},

@@ -40,9 +40,9 @@ void readArchive(void* destination, unsigned count, int errorCode)
     if (got != count) readError(errorCode);
 }
 
-void skipArchive(uint32_t count)
+void skipArchive(uint64_t count)
 {
-    fakeArchive.position = std::min<size_t>(fakeArchive.data.size(), fakeArchive.position + count);
+    fakeArchive.position += size_t(std::min<uint64_t>(fakeArchive.data.size() - fakeArchive.position, count));
 }
 
 void readEntryData(void* destination, unsigned count)

@@ -164,6 +164,8 @@ static unsigned parseCodePage(const std::string& text)
     return codePage;
 }
 
+const uint64_t SPAN_SIZE_MAX = 0xFFFFFFFEu;
+
 // "--span", "--span SIZE" or "--span=SIZE": a number after it is the size.
 static bool takeSpan(int argc, char** argv, int& i, uint64_t& size)
 {
@@ -180,6 +182,8 @@ static bool takeSpan(int argc, char** argv, int& i, uint64_t& size)
     }
     size = std::stoull(value);
     if (size == 0) throw BuildError("--span needs a size above 0");
+    // A volume's offsets are 32-bit fields, and FAT32 holds no larger file.
+    if (size > SPAN_SIZE_MAX) throw BuildError("--span takes at most " + std::to_string(SPAN_SIZE_MAX) + " bytes per disk");
     return true;
 }
 

@@ -121,14 +121,19 @@ bool holdsEncryptedEntries(const ZipArchive& archive)
     return false;
 }
 
-uint32_t checkArchive(const ZipArchive& archive)
+bool holdsLargeEntries(const ZipArchive& archive)
+{
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.uncompressedSize > 0xFFFFFFFFu) return true;
+    return false;
+}
+
+uint64_t checkArchive(const ZipArchive& archive)
 {
     uint64_t total = 0;
     for (const ZipEntry& entry : archive.entries) {
         checkEntry(entry);
         total += entry.uncompressedSize;
     }
-    if (total > 0xFFFFFFFFu)
-        throw BuildError("the entries hold " + std::to_string(total) + " bytes in all; at most 4 GiB - 1 are supported");
-    return uint32_t(total);
+    return total;
 }

@@ -28,9 +28,11 @@ unsigned encryptionHeaderSize(const ZipEntry& entry);
 // True when any entry is encrypted (traditional or AES).
 bool holdsEncryptedEntries(const ZipArchive& archive);
 
-// Checks every entry and returns the sum of the uncompressed sizes, which
-// must fit the 32-bit totalUncompressed.
-uint32_t checkArchive(const ZipArchive& archive);
+// True when any entry unzips to more than a FAT32 file holds (4 GiB - 1).
+bool holdsLargeEntries(const ZipArchive& archive);
+
+// Checks every entry and returns the sum of the uncompressed sizes.
+uint64_t checkArchive(const ZipArchive& archive);
 
 // The name as it can be shown in a one-line message.
 std::string printableName(const std::string& name);

@@ -103,6 +103,7 @@ EntryData entryDataOf(const PackedFile& packed)
     data.method = packed.method;
     data.crc32 = packed.crc32;
     data.size = packed.size;
+    data.packedSize = packed.bytes.size();
     data.write = [&packed](const ByteSink& sink) { sink(packed.bytes.data(), packed.bytes.size()); };
     return data;
 }
@@ -132,11 +133,12 @@ static uint32_t streamFile(const InputFile& file, PackMethod method, const ByteS
 EntryData streamedEntryData(const InputFile& file, PackMethod method)
 {
     EntryData data;
-    data.size = uint32_t(file.size);
+    data.size = file.size;
     uint64_t packedSize = 0;
     data.crc32 = streamFile(file, method, [&](const uint8_t*, size_t count) { packedSize += count; });
     if (packedSize >= file.size) method = PACK_STORE;
     data.method = zipMethodOf(method);
+    data.packedSize = method == PACK_STORE ? file.size : packedSize;
     const InputFile* input = &file;
     uint32_t crc = data.crc32;
     data.write = [input, method, crc](const ByteSink& sink) {

@@ -16,12 +16,14 @@ enum PackMethod { PACK_STORE, PACK_DEFLATE, PACK_LZMA };
 // smaller, once to write it. Deflate packs it with zlib instead of libdeflate.
 const uint64_t PACK_IN_MEMORY_LIMIT = uint64_t(32) << 20;
 
-// The data of a file entry as the zip writer takes it: method, CRC and
-// uncompressed size known before it is written, and its bytes given in order.
+// The data of a file entry as the zip writer takes it: method, CRC,
+// uncompressed and packed sizes known before it is written, and its bytes
+// given in order.
 struct EntryData {
     uint16_t method = 0;   // ZIP_METHOD_STORED, ZIP_METHOD_DEFLATED or ZIP_METHOD_LZMA
     uint32_t crc32 = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
+    uint64_t packedSize = 0;   // the bytes write gives
     std::function<void(const ByteSink&)> write;
 };
 

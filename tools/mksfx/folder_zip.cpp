@@ -98,8 +98,6 @@ static std::unique_ptr<InputFile> openFolderFile(const FolderFile& file)
 {
     auto input = std::make_unique<InputFile>();
     openInput(*input, file.path);
-    if (input->size > 0xFFFFFFFFu)
-        throw BuildError("the file " + file.path + " is 4 GiB or larger; zip without ZIP64 holds less");
     return input;
 }
 

@@ -34,3 +34,13 @@ inline void appendU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
+
+inline uint64_t readU64(const uint8_t* p)
+{
+    return uint64_t(readU32(p)) | (uint64_t(readU32(p + 4)) << 32);
+}
+
+inline void appendU64(std::vector<uint8_t>& out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}

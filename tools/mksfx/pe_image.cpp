@@ -65,13 +65,25 @@ PeLayout readPeLayout(const std::vector<uint8_t>& image)
     return layout;
 }
 
+// A larger image cannot be mapped into the lower 2 GiB that 32-bit Windows
+// gives a program.
+static const uint64_t IMAGE_ADDRESS_LIMIT = 0x80000000u;
+
+static uint64_t imageSizeWith(const PeLayout& layout, uint64_t rawSize)
+{
+    return alignUp(alignUp(layout.endOfSections, layout.sectionAlignment) + rawSize, layout.sectionAlignment);
+}
+
+bool sfxSectionFits(const PeLayout& layout, uint64_t rawSize)
+{
+    return layout.imageBase + imageSizeWith(layout, rawSize) <= IMAGE_ADDRESS_LIMIT;
+}
+
 void addSfxSection(std::vector<uint8_t>& image, const PeLayout& layout, uint32_t rawOffset, uint32_t rawSize)
 {
     uint64_t virtualAddress = alignUp(layout.endOfSections, layout.sectionAlignment);
-    uint64_t imageSize = alignUp(virtualAddress + rawSize, layout.sectionAlignment);
-    // A larger image cannot be mapped into the lower 2 GiB that 32-bit Windows
-    // gives a program.
-    if (layout.imageBase + imageSize > 0x80000000u)
+    uint64_t imageSize = imageSizeWith(layout, rawSize);
+    if (!sfxSectionFits(layout, rawSize))
         throw BuildError("the archive is too large: the self-extractor would not fit in a 32-bit Windows address space");
 
     uint8_t* section = &image[layout.sectionTableOffset + layout.sectionCount * PE_SECTION_HEADER_SIZE];

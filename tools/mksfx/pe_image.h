@@ -52,6 +52,9 @@ uint64_t alignUp(uint64_t value, uint32_t alignment);
 // section header before the first section's raw data).
 PeLayout readPeLayout(const std::vector<uint8_t>& image);
 
+// True when a last section of rawSize bytes still lets the image be mapped.
+bool sfxSectionFits(const PeLayout& layout, uint64_t rawSize);
+
 // Appends the section header for [rawOffset, rawOffset + rawSize) as the last
 // section and updates the section count, SizeOfImage and SizeOfInitializedData.
 // The PE checksum is cleared: the loader ignores it for programs, and a value

@@ -12,24 +12,42 @@
 // Any non-zero value marks the file as finished.
 const uint16_t SFX_COMPLETE = 1;
 
+const uint64_t HEADER_FIELD_LIMIT = 0xFFFFFFFFu;
+
+// The section covers the settings block and the archive; an archive too
+// large to be mapped with the image stays outside it, in the file behind
+// the image, where the stub reads it all the same.
+static uint64_t sfxSectionSize(const StubImage& stub, uint64_t settingsSize, uint64_t archiveSize)
+{
+    return sfxSectionFits(stub.pe, settingsSize + archiveSize) ? settingsSize + archiveSize : settingsSize;
+}
+
 std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
-                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
+                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint64_t totalUncompressed,
                                    uint32_t flags)
 {
     std::vector<uint8_t> prefix = stub.bytes;
     uint64_t settingsOffset = prefix.size();
     uint64_t archiveOffset = settingsOffset + settingsBlock.size();
     uint64_t fileSize = archiveOffset + archiveSize;
-    if (fileSize > 0xFFFFFFFFu)
-        throw BuildError("the self-extractor would be " + std::to_string(fileSize) + " bytes long; offsets end at 4 GiB");
-    addSfxSection(prefix, stub.pe, uint32_t(settingsOffset), uint32_t(fileSize - settingsOffset));
+    addSfxSection(prefix, stub.pe, uint32_t(settingsOffset),
+                  uint32_t(sfxSectionSize(stub, settingsBlock.size(), archiveSize)));
     prefix.insert(prefix.end(), settingsBlock.begin(), settingsBlock.end());
 
+    uint64_t endRecordOffset = archiveOffset + endRecordInArchive;
+    if (endRecordOffset > HEADER_FIELD_LIMIT) {
+        flags |= SFX_ZIP64_END;
+        endRecordOffset = fileSize - endRecordOffset;
+    }
+    if (totalUncompressed > HEADER_FIELD_LIMIT) {
+        flags |= SFX_TOTAL_IN_UNITS;
+        totalUncompressed = (totalUncompressed + (uint64_t(1) << SFX_TOTAL_UNIT_SHIFT) - 1) >> SFX_TOTAL_UNIT_SHIFT;
+    }
     uint32_t header = stub.headerOffset;
     writeHeaderU32(prefix, header, STUB_OFFSET_ARCHIVE, uint32_t(archiveOffset));
     writeHeaderU32(prefix, header, STUB_OFFSET_SETTINGS, uint32_t(settingsOffset));
-    writeHeaderU32(prefix, header, STUB_OFFSET_END_RECORD, uint32_t(archiveOffset + endRecordInArchive));
-    writeHeaderU32(prefix, header, STUB_OFFSET_TOTAL, totalUncompressed);
+    writeHeaderU32(prefix, header, STUB_OFFSET_END_RECORD, uint32_t(endRecordOffset));
+    writeHeaderU32(prefix, header, STUB_OFFSET_TOTAL, uint32_t(totalUncompressed));
     writeHeaderU32(prefix, header, STUB_OFFSET_FLAGS, flags);
     writeHeaderU16(prefix, header, STUB_OFFSET_COMPLETE_MARK, SFX_COMPLETE);
     writeHeaderU32(prefix, header, STUB_OFFSET_ENTRY_POINT, stub.pe.entryPointRva);
@@ -81,6 +99,7 @@ void prepareBuild(const BuildOptions& options, BuildInput& build)
     // The stub asks before its first run only when the header tells it to.
     build.flags = options.flags;
     if (holdsEncryptedEntries(build.archive)) build.flags |= SFX_ASK_PASSWORD;
+    if (holdsLargeEntries(build.archive)) build.flags |= SFX_LARGE_ENTRY;
 }
 
 void buildSelfExtractor(const BuildOptions& options)

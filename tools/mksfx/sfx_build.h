@@ -37,9 +37,11 @@ const size_t PASSWORD_MAX = 254;
 // Everything in front of the archive, finished: the stub with its new last
 // section covering [settingsOffset, settingsOffset + settings + archiveSize),
 // the settings block, and every StubHeader field, stubCrc computed last.
-// endRecordOffset is given relative to the archive start.
+// endRecordOffset is given relative to the archive start. A value
+// too large for its 32-bit field is stored as SFX_ZIP64_END and
+// SFX_TOTAL_IN_UNITS say.
 std::vector<uint8_t> makeSfxPrefix(const StubImage& stub, const std::vector<uint8_t>& settingsBlock,
-                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint32_t totalUncompressed,
+                                   uint64_t archiveSize, uint64_t endRecordInArchive, uint64_t totalUncompressed,
                                    uint32_t flags);
 
 // What every build starts from: the stub with the identity and the
@@ -52,7 +54,7 @@ struct BuildInput {
     TempPath folderZip;
     InputFile input;
     ZipArchive archive;
-    uint32_t totalUncompressed = 0;
+    uint64_t totalUncompressed = 0;
     uint32_t flags = 0;  // options.flags, with the password question when an entry is encrypted
 };
 

@@ -155,6 +155,10 @@ std::vector<Volume> layoutVolumes(const ZipArchive& archive, const std::vector<s
     if (marker.size() > firstCapacity) throw tooSmall("the self-extractor and the spanning marker", SPANNING_MARKER_SIZE);
     putBytes(layout, marker);
 
+    // A set keeps the plain end record: its directory counts its entries in 16 bits.
+    if (archive.entries.size() >= ZIP64_MARK_16)
+        throw BuildError("a spanned set holds at most 65534 entries; the archive holds " +
+                         std::to_string(archive.entries.size()));
     std::vector<uint32_t> localOffsets;
     std::vector<uint16_t> localDisks;
     for (size_t i = 0; i < archive.entries.size(); ++i) {

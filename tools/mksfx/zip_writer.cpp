@@ -18,7 +18,6 @@ const uint16_t ZIP_VERSION_AES = 51;
 // An LZMA entry needs version 6.3.
 const uint16_t ZIP_VERSION_LZMA = 63;
 const uint32_t DOS_ATTRIBUTE_FOLDER = 0x10;
-const uint64_t ZIP_OFFSET_LIMIT = 0xFFFFFFFFu;
 
 // The random bytes of an encrypted entry. For tests only: BRIXEL_TEST_SEED,
 // when set, makes them follow from its text instead, so that a test can
@@ -80,6 +79,7 @@ public:
     }
 
     std::vector<uint8_t> closeEntry(ZipEntry&) override { return {}; }
+    size_t closingSize() const override { return 0; }
 
 private:
     std::string password;
@@ -127,6 +127,8 @@ public:
         return code;
     }
 
+    size_t closingSize() const override { return AES_AUTH_CODE_SIZE; }
+
 private:
     std::string password;
 };
@@ -168,12 +170,6 @@ static ZipEntry newEntry(const std::string& name, DosTime time)
     return entry;
 }
 
-static void checkOffset(const ZipWriter& writer)
-{
-    if (writer.output.written > ZIP_OFFSET_LIMIT)
-        throw BuildError("the folder's zip would be larger than 4 GiB, where zip offsets end");
-}
-
 void startZip(ZipWriter& writer, const std::string& path)
 {
     createOutput(writer.output, path);
@@ -187,7 +183,6 @@ void addFolderEntry(ZipWriter& writer, const std::string& name, DosTime time)
     writer.localOffsets.push_back(writer.output.written);
     writeBytes(writer.output, localRecordHeader(entry));
     writer.entries.push_back(entry);
-    checkOffset(writer);
 }
 
 void addFileEntry(ZipWriter& writer, const std::string& name, DosTime time, const EntryData& data, EntrySeal* seal)
@@ -202,16 +197,18 @@ void addFileEntry(ZipWriter& writer, const std::string& name, DosTime time, cons
     entry.uncompressedSize = data.size;
     if (seal) seal->markEntry(entry);
 
-    // The local header goes first with its compressed size still zero, and
-    // is written again, just as long, once the data is behind it.
+    // The seal's opening bytes are drawn first: with the packed size they
+    // give the compressed size, which decides whether the local header takes
+    // the ZIP64 field. The header goes first with its compressed size still
+    // zero, and is written again, just as long, once the data is behind it.
+    std::vector<uint8_t> opening;
+    if (seal) opening = seal->openEntry(entry);
+    uint64_t expected = opening.size() + data.packedSize + (seal ? seal->closingSize() : 0);
+    bool zip64 = data.size >= ZIP64_MARK_32 || expected >= ZIP64_MARK_32;
     uint64_t localOffset = writer.output.written;
-    writeBytes(writer.output, localRecordHeader(entry));
-    uint64_t compressed = 0;
-    if (seal) {
-        std::vector<uint8_t> header = seal->openEntry(entry);
-        writeBytes(writer.output, header);
-        compressed += header.size();
-    }
+    writeBytes(writer.output, localRecordHeader(entry, zip64));
+    writeBytes(writer.output, opening);
+    uint64_t compressed = opening.size();
     std::vector<uint8_t> sealed;
     data.write([&](const uint8_t* bytes, size_t count) {
         if (seal) {
@@ -221,32 +218,26 @@ void addFileEntry(ZipWriter& writer, const std::string& name, DosTime time, cons
         }
         writeBytes(writer.output, bytes, count);
         compressed += count;
-        checkOffset(writer);
     });
     if (seal) {
         std::vector<uint8_t> trailer = seal->closeEntry(entry);
         writeBytes(writer.output, trailer);
         compressed += trailer.size();
     }
-    checkOffset(writer);
-    entry.compressedSize = uint32_t(compressed);
-    rewriteBytes(writer.output, localOffset, localRecordHeader(entry));
-    if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry));
+    if (compressed != expected) throw BuildError("the file for " + name + " changed while it was packed");
+    entry.compressedSize = compressed;
+    rewriteBytes(writer.output, localOffset, localRecordHeader(entry, zip64));
+    if (keepsDescriptor(entry)) writeBytes(writer.output, dataDescriptor(entry, zip64));
     writer.localOffsets.push_back(localOffset);
     writer.entries.push_back(entry);
 }
 
 void finishZip(ZipWriter& writer)
 {
-    if (writer.entries.size() >= 0xFFFF)
-        throw BuildError("the folder holds " + std::to_string(writer.entries.size()) +
-                         " files and folders; at most 65534 are supported");
     uint64_t centralOffset = writer.output.written;
     for (size_t i = 0; i < writer.entries.size(); ++i)
-        writeBytes(writer.output, centralRecord(writer.entries[i], uint32_t(writer.localOffsets[i])));
-    checkOffset(writer);
-    writeBytes(writer.output, endRecord(uint16_t(writer.entries.size()), uint32_t(writer.output.written - centralOffset),
-                                        uint32_t(centralOffset), {}));
-    checkOffset(writer);
+        writeBytes(writer.output, centralRecord(writer.entries[i], writer.localOffsets[i]));
+    writeBytes(writer.output,
+               endRecords(writer.entries.size(), writer.output.written - centralOffset, centralOffset, {}));
     commitOutput(writer.output);
 }

@@ -27,6 +27,8 @@ public:
     virtual void sealBytes(uint8_t* bytes, size_t count) = 0;
     // After the data; may still change the entry's CRC field.
     virtual std::vector<uint8_t> closeEntry(ZipEntry& entry) = 0;
+    // The number of bytes closeEntry gives.
+    virtual size_t closingSize() const = 0;
 };
 
 // ENCRYPTION_AES: AES-256 in the AE-2 form (method 99 with the 0x9901 field).
