@@ -2,7 +2,8 @@
 from the zips of Python's zipfile (ZIP_LZMA: end marker, flag bit 1) and
 7-Zip (with the marker by default, without it under -meos=off; a dictionary
 smaller than the files, so that the window wraps), and from a 7-Zip AES-256
-zip over LZMA, unzip to the very files they were made from. Damaged LZMA
+zip over LZMA, unzip to the very files they were made from, as do the
+builder's own LZMA entries of a folder, plain and under AES. Damaged LZMA
 entries end the run with the damaged-file message and exit code 2 and leave
 the file they would replace as it was."""
 
@@ -115,6 +116,24 @@ def aes_over_lzma_of_7zip_unzips_exactly():
             answer_prompt(PASSWORD)
             assert program.wait(60) == 0
         differences = compare_trees(out, src)
+        assert not differences, "\n".join(differences)
+
+
+def the_builders_own_lzma_unzips_exactly():
+    """mksfx --method lzma packs a folder itself (liblzma, with the end
+    marker); plain and under AES, the stub unzips it to the folder's files."""
+    with Workspace("lzma-builder") as work:
+        src = make_tree(work("src"))
+        plain_out, aes_out = work("out-plain"), work("out-aes")
+        plain = make_sfx(src, work("plain.exe"), "--method", "lzma", "--auto", "--folder", win_path(plain_out))
+        aes = make_sfx(src, work("aes.exe"), "--method", "lzma", "--password", PASSWORD, "--auto", "--folder",
+                       win_path(aes_out))
+        assert lzma_flags(plain) == {2}, lzma_flags(plain)  # zipfile reads the zip behind the stub
+        run_to_end(plain)
+        with start(aes) as program:
+            answer_prompt(PASSWORD)
+            assert program.wait(60) == 0
+        differences = compare_trees(plain_out, src) + compare_trees(aes_out, src)
         assert not differences, "\n".join(differences)
 
 
@@ -241,4 +260,5 @@ def damaged_entries_fail_and_keep_the_file_they_would_replace():
 
 
 run_cases(zips_of_independent_tools_unzip_exactly, aes_over_lzma_of_7zip_unzips_exactly,
+          the_builders_own_lzma_unzips_exactly,
           damaged_entries_fail_and_keep_the_file_they_would_replace)
