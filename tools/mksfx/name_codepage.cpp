@@ -114,15 +114,21 @@ static bool isAscii(const std::string& text)
     return true;
 }
 
+// Takes a name's Unicode Path field; a name stored in the code page (not
+// UTF-8) keeps its bytes and is only shown in UTF-8. True for such a name.
+static bool keptInCodePage(ZipEntry& entry, CodePageConverter& converter, bool allUtf8)
+{
+    takeUnicodePath(entry);
+    if (allUtf8 || (entry.gpFlags & ZIP_FLAG_UTF8)) return false;
+    entry.shownName = codePageToUtf8(entry.name, converter);
+    return true;
+}
+
 void keepNamesInUtf8(ZipArchive& archive, unsigned codePage, bool allUtf8)
 {
     CodePageConverter converter(codePage);
     for (ZipEntry& entry : archive.entries) {
-        takeUnicodePath(entry);
-        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
-            entry.shownName = codePageToUtf8(entry.name, converter);
-            continue;
-        }
+        if (keptInCodePage(entry, converter, allUtf8)) continue;
         std::vector<wchar_t> units(entry.name.size() + 1);
         if (utf8ToUtf16(entry.name.data(), unsigned(entry.name.size()), units.data(), unsigned(units.size())) ==
             UTF_INVALID)
@@ -139,11 +145,7 @@ void convertNamesToCodePage(ZipArchive& archive, unsigned codePage, bool allUtf8
 {
     CodePageConverter converter(codePage);
     for (ZipEntry& entry : archive.entries) {
-        takeUnicodePath(entry);
-        if (!allUtf8 && !(entry.gpFlags & ZIP_FLAG_UTF8)) {
-            entry.shownName = codePageToUtf8(entry.name, converter);
-            continue;
-        }
+        if (keptInCodePage(entry, converter, allUtf8)) continue;
         entry.shownName = entry.name;
         entry.name = textToCodePage(entry.name, codePage, "entry \"" + printableName(entry.name) + "\"");
         entry.gpFlags &= uint16_t(~ZIP_FLAG_UTF8);
